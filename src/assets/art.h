@@ -1,0 +1,29 @@
+#pragma once
+#include "engine/image.h"
+
+// Procedural art: every picture is drawn by this code, once, and cached.
+// Sizes are in pixels; world sprites are drawn at 64 pixels per world unit
+// at the default window, so world art is made at 2x that for sharpness.
+namespace zorvat::art {
+
+constexpr int kWorldPx = 128;  // pixels per world unit in world art
+
+enum class PanelStyle { Paper, Dark, Lacquer, Glass };
+enum class ButtonStyle { Primary, Secondary, Danger, Icon, Link };
+
+eng::ImagePtr Background(int w, int h);  // the screen's backdrop
+eng::ImagePtr Board();                  // the wooden cross with 33 carved holes; 7.6 world units square
+eng::ImagePtr PieceDisc(int type);      // ivory disc with ring; 0 soldier, 1-3 promoted (red ring)
+eng::ImagePtr OwnHoleMarker();          // gold ring; 1 world unit
+eng::ImagePtr LandingMarker();          // soft jade dot; 1 world unit
+eng::ImagePtr TokenTablet();            // red lacquer tablet; 0.6 x 0.8 world units
+eng::ImagePtr FireCircle();             // fire ring burst; 2 world units
+eng::ImagePtr LevelGlow();              // golden halo behind a levelled piece; 1.4 world units
+eng::ImagePtr Panel(int w, int h, PanelStyle style);
+eng::ImagePtr ButtonImage(int w, int h, ButtonStyle style);
+eng::ImagePtr Checkbox(int size, bool checked);
+eng::ImagePtr SwitchImage(int w, int h, bool on);
+eng::ImagePtr AchievementBadge(int index, int size);  // 1..12, a medal for each
+eng::ImagePtr EarnedMark(int size);                   // the seal stamped on an earned entry
+
+}  // namespace zorvat::art

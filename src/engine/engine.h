@@ -1,0 +1,172 @@
+#pragma once
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "engine/object.h"
+#include "engine/prefs.h"
+
+namespace eng {
+
+class Label;
+
+// Builds an object's subtree (components and children) into `self`.
+using Template = std::function<void(GameObject& self)>;
+using SceneBuilder = std::function<void(GameObject& root)>;
+
+// Measures wrapped text; the backend with real fonts installs one.
+struct TextMetrics {
+  virtual ~TextMetrics() = default;
+  // Height in pixels of `text` wrapped at `width`.
+  virtual float WrappedHeight(const std::string& text, float fontSize, float width, bool bold) const;
+};
+
+// The frame loop, scenes, time, pointer and the services components use.
+// One engine exists at a time; components reach it through Engine::Get().
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  static Engine& Get();
+  static bool Exists();
+
+  // ---- scenes
+  void RegisterScene(const std::string& name, SceneBuilder build);
+  bool HasScene(const std::string& name) const;
+  std::vector<std::string> SceneNames() const;
+  // Replaces the current scene at the end of this frame. An unknown name is
+  // logged and ignored.
+  void LoadScene(const std::string& name);
+  // Builds and wakes a scene right away (start-up and tests).
+  bool LoadSceneNow(const std::string& name);
+  const std::string& currentScene() const { return currentScene_; }
+  GameObject* sceneRoot() const { return root_.get(); }
+  // Path from the scene root, e.g. "Canvas/SetPanel".
+  GameObject* Find(std::string_view path) const;
+
+  void Quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  // The Escape key or a phone's back key; the scene's builder decides.
+  void SetBackAction(std::function<void()> f) { backAction_ = std::move(f); }
+  void PressBack();
+
+  // ---- objects
+  // Creates an object under `parent` from `tmpl`, at world position `pos`,
+  // and wakes its components before returning.
+  GameObject* Instantiate(const Template& tmpl, GameObject* parent, Vec3 pos,
+                          const std::string& name = "Clone");
+  // Removed at the end of this frame, or `delay` seconds of game time later.
+  void Destroy(GameObject* obj, float delay = 0);
+  // Runs `f` once, `delay` seconds of game time later, unless `owner` is gone.
+  void Invoke(Component* owner, float delay, std::function<void()> f);
+
+  // ---- time
+  float deltaTime() const { return deltaTime_; }
+  float time() const { return time_; }
+  long frameCount() const { return frameCount_; }
+  // Longest step a frame may take; a longer wall-clock gap is cut to this.
+  static constexpr float kMaxDeltaTime = 0.333f;
+
+  // ---- pointer (logical screen pixels)
+  Vec2 pointerPosition() const { return pointer_; }
+  bool pointerHeld() const { return pointerHeld_; }
+  void PointerDown(Vec2 screen);
+  void PointerMove(Vec2 screen);
+  void PointerUp(Vec2 screen);
+  void Wheel(float dy);
+  Camera& camera() { return camera_; }
+  const Camera& camera() const { return camera_; }
+
+  // ---- event system
+  bool IsPointerOverWidget() const;
+  // Every raycast-target widget under `screen`, topmost first.
+  std::vector<GameObject*> RaycastAll(Vec2 screen) const;
+
+  // ---- frame
+  // One frame: pointer dispatch, Update, due delayed calls, LateUpdate, then
+  // destructions and a pending scene change. Drawing is the backend's.
+  void Frame(float dt);
+  // Whether the next frame is needed now (something moves or waits), else
+  // how long the loop may sleep: seconds until the next delayed call, or a
+  // negative value for "until the next input event".
+  bool Busy() const;
+  float SecondsUntilNextTimer() const;
+  // A component that animates calls this during a frame to get the next one.
+  void KeepAwake() { keepAwake_ = true; }
+
+  // ---- services
+  Prefs& prefs() { return prefs_; }
+  AudioDevice& audio() { return *audio_; }
+  void SetAudioDevice(std::unique_ptr<AudioDevice> dev);
+  const TextMetrics& textMetrics() const { return *metrics_; }
+  void SetTextMetrics(std::unique_ptr<TextMetrics> m);
+
+ private:
+  struct Timer {
+    float due;
+    Handle<GameObject> owner;
+    bool hasOwner;
+    std::function<void()> f;
+    long seq;
+  };
+  struct PendingDestroy {
+    float due;
+    Handle<GameObject> obj;
+  };
+
+  void WakeTree(GameObject* obj);
+  void StartPending();
+  void ForEachActive(GameObject* obj, const std::function<void(Component*)>& f);
+  void RunTimers();
+  void ApplyDestroys();
+  void RemoveNow(GameObject* obj);
+  void NotifyDestroy(GameObject* obj);
+  void DispatchPointer();
+  GameObject* PickCollider(Vec2 screen) const;
+  void ReplaceScene(const std::string& name);
+
+  std::map<std::string, SceneBuilder> scenes_;
+  std::string currentScene_;
+  std::string pendingScene_;
+  std::shared_ptr<GameObject> root_;
+  std::vector<Handle<Component>> toStart_;
+
+  std::vector<Timer> timers_;
+  long timerSeq_ = 0;
+  std::vector<PendingDestroy> destroys_;
+
+  float deltaTime_ = 0;
+  float time_ = 0;
+  long frameCount_ = 0;
+  bool keepAwake_ = false;
+  bool keepAwakeLast_ = true;
+  bool quitRequested_ = false;
+  std::function<void()> backAction_;
+
+  Camera camera_;
+  Vec2 pointer_;
+  bool pointerHeld_ = false;
+  struct PointerEvent {
+    enum Kind { Down, Move, Up, Wheel } kind;
+    Vec2 pos;
+    float dy;
+  };
+  std::deque<PointerEvent> events_;
+  Handle<GameObject> pressedObject_;
+  Handle<GameObject> pressedWidget_;
+  Handle<GameObject> draggedScroll_;
+  Vec2 lastDrag_;
+
+  Prefs prefs_;
+  std::unique_ptr<AudioDevice> audio_;
+  std::unique_ptr<TextMetrics> metrics_;
+};
+
+}  // namespace eng

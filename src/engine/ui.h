@@ -1,0 +1,95 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/image.h"
+#include "engine/object.h"
+
+namespace eng {
+
+// Placement of a user-interface object: a rectangle in canvas pixels
+// relative to the parent RectTransform's top-left corner (y down). The
+// object's localScale scales it about its own centre.
+class RectTransform : public Component {
+ public:
+  Rect rect;
+  // The rectangle in screen pixels, after every parent's placement and scale.
+  Rect ScreenRect() const;
+};
+
+// Root of a widget tree. A screen canvas covers the logical screen; a world
+// canvas is centred on its object's world position, `pixelsPerUnit` canvas
+// pixels to a world unit, and drawn after the world's sprites.
+class Canvas : public Component {
+ public:
+  bool worldSpace = false;
+  float pixelsPerUnit = 100.0f;
+  int sortingOrder = 0;  // among canvases of the same kind
+};
+
+// A picture or a plain colour rectangle. Tints `image` by `color`.
+class UiImage : public Component {
+ public:
+  ImagePtr image;  // none: a solid rectangle of `color`
+  Color color{1, 1, 1, 1};
+  bool raycastTarget = true;
+};
+
+class Label : public Component {
+ public:
+  enum class Align { Left, Center, Right };
+  enum class VAlign { Top, Middle, Bottom };
+  std::string text;
+  float fontSize = 28;  // canvas pixels
+  Color color{0.1f, 0.08f, 0.06f, 1};
+  Align align = Align::Center;
+  VAlign valign = VAlign::Middle;
+  bool wrap = true;  // wrap at the rectangle's width (Chinese wraps anywhere)
+  bool bold = false;
+  bool serif = false;
+  bool raycastTarget = false;
+  // Soft dark halo so light text reads on a busy background.
+  bool shadow = false;
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  void AddListener(std::function<void()> f) { listeners_.push_back(std::move(f)); }
+  void RemoveAllListeners() { listeners_.clear(); }
+  void Click();  // what a tap does: runs every listener in order
+  bool pressed() const { return pressed_; }
+
+ private:
+  friend class Engine;
+  std::vector<std::function<void()>> listeners_;
+  bool pressed_ = false;
+};
+
+// A checkbox. A tap flips isOn, shows or hides `checkmark`, then tells the
+// listeners the new value.
+class Toggle : public Component {
+ public:
+  bool isOn = false;
+  ObjectHandle checkmark;
+  bool interactable = true;
+  void AddListener(std::function<void(bool)> f) { listeners_.push_back(std::move(f)); }
+  void Click();
+  void SetIsOnWithoutNotify(bool on);
+
+ private:
+  std::vector<std::function<void(bool)>> listeners_;
+};
+
+// Clips its children to its rectangle; the pointer (drag) or the wheel
+// scrolls `content` vertically between its top and bottom.
+class ScrollView : public Component {
+ public:
+  ObjectHandle content;  // a child whose RectTransform height is the full text height
+  float scrollY = 0;     // pixels scrolled down
+  void ScrollBy(float dy);
+  float MaxScroll() const;
+};
+
+}  // namespace eng

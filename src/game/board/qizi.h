@@ -1,0 +1,66 @@
+#pragma once
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/sprite.h"
+#include "engine/trail.h"
+
+namespace zorvat {
+
+class GameController;
+
+// The component on every piece: kind, hole, level, kill count; selection,
+// landing markers, drag and release, trail, fire-circle effect.
+class Qizi : public eng::Component {
+ public:
+  int type = 0;  // 0 soldier, 1 chariot, 2 horse, 3 cannon
+  bool isClick = false;
+  int indexX = 0, indexY = 0;
+  int level = 1;
+  int killNumer = 0;
+  eng::Template selectedPrefab;
+  eng::Template selected2Prefab;
+  eng::ObjectHandle currentSelecte;
+  std::vector<eng::ObjectHandle> selectedList;
+  eng::Handle<eng::Trail> myTrail;
+  float t = 0.033f;
+  float tempT = 0;
+  float animationIncrement = 0.003f;
+
+  void Awake() override;
+  void Update() override;
+  void LateUpdate() override;
+  void OnPointerDown() override;
+  void OnPointerUp() override;
+
+  void SetIndexs(int x, int y);
+  void InitPropertiesPanel();
+  void ShowPropertiesPanel();
+  void HidePropertiesPanel();
+  bool AvoidEventWhenUICover() const;
+  bool IsPointerOverGameObject(eng::Vec2 screenPosition) const;
+  bool InRange4Luozi(int x, int y) const;
+  void CreateTargetSelected(int indexX, int indexY);
+  void moveAction();
+  void PlayFireCircleSpecialEffect();
+
+  // Soldier (its jumps are also the horse's), shared capture pieces.
+  void AnalyzeTargetSelectedForZu();
+  void moveZuAction();
+  void AddScoreOnBeEated();
+  void KillEnemy();
+  // Promoted kinds.
+  void AnalyzeTargetSelectedForJu();
+  void moveJuAction();
+  void AnalyzeTargetSelectedForMa();
+  void moveMaAction();
+  void AnalyzeTargetSelectedForPao();
+  void movePaoAction();
+  // Kill count, level, promotion.
+  void RefreshKillNumberAndLevel();
+  void Dianjiang();
+  // Achievements after a kill.
+  void AchivementProcess();
+};
+
+}  // namespace zorvat

@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+namespace zorvat {
+
+// The login identity of this run; it outlives every scene. These are the
+// static fields of HomeController, kept in their own header so that the
+// settings panel and the online code need not include the menu.
+struct LoginIdentity {
+  static inline bool isLogin = false;
+  static inline std::string userId;
+  static inline std::string userNickName;
+  static inline std::string token;  // cloud access-token cache; never logged
+};
+
+}  // namespace zorvat

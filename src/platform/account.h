@@ -1,0 +1,51 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zorvat::platform {
+
+// A user of the game-platform account service.
+struct AccountUser {
+  std::string objectId;
+  std::string nickname;
+  // Text form used only in a log line; never holds a secret.
+  std::string ToString() const;
+};
+
+// An account-service failure with the service's code and message.
+struct AccountError {
+  int code = 0;
+  std::string message;
+};
+
+struct AccountConfig {
+  std::string clientId;
+  std::string clientToken;  // secret: never logged
+  std::string serverUrl;
+  std::string region = "mainland-china";
+};
+
+// Our layer over the account SDK. Answers arrive on the main thread on a
+// later frame, never inside the call that asked.
+class AccountService {
+ public:
+  virtual ~AccountService() = default;
+  using UserCallback = std::function<void(std::optional<AccountUser>)>;
+  using LoginCallback = std::function<void(std::optional<AccountUser>, std::optional<AccountError>)>;
+
+  virtual void Initialize(const AccountConfig& config) = 0;
+  virtual void GetCurrentUser(UserCallback done) = 0;
+  virtual void LoginWithPlatformAccount(LoginCallback done) = 0;
+  virtual std::string ObjectId(const AccountUser& user) const { return user.objectId; }
+  // Named field of a user ("nickname"); throws std::runtime_error for an unknown field.
+  virtual std::string Field(const AccountUser& user, const std::string& name) const;
+  virtual void Logout(std::function<void()> done = {}) = 0;
+};
+
+// The service the game uses; set by the app (desktop) or a test (double).
+AccountService* Accounts();
+void SetAccounts(std::unique_ptr<AccountService> service);
+
+}  // namespace zorvat::platform

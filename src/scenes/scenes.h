@@ -1,0 +1,22 @@
+#pragma once
+#include "engine/engine.h"
+
+namespace zorvat::scenes {
+
+// Registers every scene of the game by name.
+void RegisterAll(eng::Engine& engine);
+
+void BuildMainPage(eng::GameObject& root);
+// mode 1 "NormalModeScene", 2 "ChessModeScene", 3 "EndlessModeScene".
+void BuildGameScene(eng::GameObject& root, int mode);
+void BuildAchievementScene(eng::GameObject& root);
+
+// Pieces of scenes that several builders share.
+// The sound manager with its six clips, on a new child of `parent`.
+void AddSoundManager(eng::GameObject* parent);
+// The settings component, its set button and "SetPanel", plus the user lines
+// and join-us panel, under the screen canvas `canvas` (whose children must
+// include "ScorePanel" and "TucaoPanel").
+void AddSettingsPanel(eng::GameObject* canvas);
+
+}  // namespace zorvat::scenes

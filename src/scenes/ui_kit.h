@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+
+#include "assets/art.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
+
+// Styled widgets in the game's one look. Rectangles are in canvas pixels of
+// the 540 x 960 portrait screen, relative to the parent widget.
+namespace zorvat::ui {
+
+namespace palette {
+inline constexpr eng::Color kInk = eng::Color::Rgb(43, 29, 20);
+inline constexpr eng::Color kIvory = eng::Color::Rgb(250, 241, 222);
+inline constexpr eng::Color kGold = eng::Color::Rgb(233, 190, 92);
+inline constexpr eng::Color kRed = eng::Color::Rgb(176, 38, 32);
+inline constexpr eng::Color kJade = eng::Color::Rgb(94, 170, 140);
+inline constexpr eng::Color kMuted = eng::Color::Rgb(120, 100, 80);
+}  // namespace palette
+
+// A screen canvas filling the screen, child of `parent`.
+eng::GameObject* MakeCanvas(eng::GameObject* parent, const std::string& name = "Canvas");
+// A plain UI node with only a RectTransform (a group).
+eng::GameObject* MakeGroup(eng::GameObject* parent, const std::string& name, eng::Rect rect);
+eng::GameObject* MakePanel(eng::GameObject* parent, const std::string& name, eng::Rect rect,
+                           art::PanelStyle style = art::PanelStyle::Paper);
+eng::UiImage* MakeImage(eng::GameObject* parent, const std::string& name, eng::Rect rect,
+                        eng::ImagePtr image, eng::Color color = {1, 1, 1, 1});
+eng::Label* MakeLabel(eng::GameObject* parent, const std::string& name, eng::Rect rect,
+                      const std::string& text, float size = 26,
+                      eng::Color color = palette::kInk,
+                      eng::Label::Align align = eng::Label::Align::Center);
+// A button with its caption as a child "Text".
+eng::Button* MakeButton(eng::GameObject* parent, const std::string& name, eng::Rect rect,
+                        const std::string& text,
+                        art::ButtonStyle style = art::ButtonStyle::Primary, float textSize = 26);
+// A checkbox with a child "Checkmark" and a caption to its right.
+eng::Toggle* MakeToggle(eng::GameObject* parent, const std::string& name, eng::Rect rect,
+                        const std::string& caption, float textSize = 20);
+// A scrolling text view: panel, title, clipped wrapping text, close button
+// named "BTN_Close". Returns the view's object.
+eng::GameObject* MakeTextView(eng::GameObject* parent, const std::string& name, eng::Rect rect,
+                              const std::string& title, const std::string& body);
+
+}  // namespace zorvat::ui

@@ -1,0 +1,61 @@
+#pragma once
+#include "engine/engine.h"
+#include "engine/ui.h"
+
+namespace zorvat {
+
+// The settings panel: four stored switches, user lines, log-out, join-us.
+class SetController : public eng::Component {
+ public:
+  static eng::Handle<SetController> Instance;
+  static SetController* Get() { return Instance.get(); }
+
+  eng::Handle<eng::Button> setButton;
+  eng::Handle<eng::Button> closeButton;
+  eng::Handle<eng::Button> bgMusicSwitchOnButton;
+  eng::Handle<eng::Button> bgMusicSwitchOffButton;
+  eng::Handle<eng::Button> soundEffectSwitchOnButton;
+  eng::Handle<eng::Button> soundEffectSwitchOffButton;
+  eng::Handle<eng::Button> scorePanelSwitchOnButton;
+  eng::Handle<eng::Button> scorePanelSwitchOffButton;
+  eng::Handle<eng::Button> tucaoPanelSwitchOnButton;
+  eng::Handle<eng::Button> tucaoPanelSwitchOffButton;
+  eng::Handle<eng::Label> userIdText;
+  eng::Handle<eng::Label> userNickNameText;
+  eng::ObjectHandle userInfo;
+  eng::ObjectHandle joinUsPanel;
+
+  bool isOpenSoundEffect = true;
+  bool isOpenScorePanel = true;
+  bool isOpenTucaoPanel = true;
+
+  void Awake() override;
+  void Start() override;
+
+  void InitSetButton();
+  void InitCloseButton();
+  void OpenOrCloseSetPanel();
+  void InitBGMusicAndButton();
+  void OpenOrCloseBGMusic();
+  void InitSoundEffectAndButton();
+  void OpenOrCloseSoundEffect();
+  void InitScorePanelAndButton();
+  void InitScorePanel();
+  void OpenOrCloseScorePanel();
+  void InitTucaoPanelAndButton();
+  void InitTucaoPanel();
+  void OpenOrCloseTucaoPanel();
+  void InitUserInfo();
+  void Logout();
+  void ClickJoinUs();
+  void CloseJoinUs();
+
+  bool isOpenBGMusicValue() const { return isOpenBGMusic; }
+  bool isSetPanelOpenValue() const { return isSetPanelOpen; }
+
+ private:
+  bool isSetPanelOpen = false;
+  bool isOpenBGMusic = true;
+};
+
+}  // namespace zorvat
