@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "engine/sprite.h"
 #include "engine/trail.h"
+#include "game/board/rules.h"
 
 namespace zorvat {
 
@@ -61,6 +62,18 @@ class Qizi : public eng::Component {
   void Dianjiang();
   // Achievements after a kill.
   void AchivementProcess();
+
+  // Pieces of the release that every kind shares.
+  // The first landing marker within 0.5 of the piece in x and in y (strict).
+  eng::GameObject* MatchingMarker() const;
+  // Scores and destroys the piece in `victim`, moves this piece onto
+  // `marker` in grid and scene, adds this piece's level when `addLevel`,
+  // plays the landing sound and reports the kill.
+  void CaptureOnto(eng::GameObject* marker, rules::Cell victim, bool addLevel);
+  // Return sound, back onto the own hole; nothing else changes.
+  void ReturnToOwnHole();
+  // The controller's grid as a board of kinds.
+  rules::Board KindBoard() const;
 };
 
 }  // namespace zorvat
