@@ -1,0 +1,149 @@
+// The sound manager and the settings panel, shared by the scenes that carry them.
+#include "assets/art.h"
+#include "assets/sounds.h"
+#include "scenes/scenes.h"
+#include "scenes/ui_kit.h"
+#include "settings/set_controller.h"
+#include "settings/sound_manager.h"
+
+namespace zorvat::scenes {
+
+namespace {
+
+constexpr float kScreenW = 540;
+constexpr float kScreenH = 960;
+
+// Panel placement in screen pixels (the SetController group covers the screen).
+constexpr eng::Rect kPanel{45, 150, 450, 660};
+constexpr float kRowTop = 92;
+constexpr float kRowStep = 74;
+constexpr eng::Rect kSwitchInRow{290, 8, 110, 52};
+
+// An image button showing one state of a switch.
+eng::Button* MakeSwitchButton(eng::GameObject* parent, const std::string& name, eng::Rect rect,
+                              bool on) {
+  auto* img = ui::MakeImage(parent, name, rect,
+                            art::SwitchImage(int(rect.w) * 2, int(rect.h) * 2, on));
+  return img->gameObject()->AddComponent<eng::Button>();
+}
+
+// A dimmed full-screen backdrop so taps do not reach the board under a panel.
+void MakeBackdrop(eng::GameObject* parent, eng::Rect panelRect) {
+  ui::MakeImage(parent, "Backdrop", {-panelRect.x, -panelRect.y, kScreenW, kScreenH}, nullptr,
+                eng::Color{0, 0, 0, 0.45f});
+}
+
+struct SwitchRow {
+  const char* rowName;
+  const char* caption;
+  const char* onName;
+  const char* offName;
+  eng::Handle<eng::Button> SetController::*on;
+  eng::Handle<eng::Button> SetController::*off;
+};
+
+constexpr SwitchRow kRows[] = {
+    {"BGMusicRow", "背景音乐", "BGMusicSwitchOnButton", "BGMusicSwitchOffButton",
+     &SetController::bgMusicSwitchOnButton, &SetController::bgMusicSwitchOffButton},
+    {"SoundEffectRow", "音效", "SoundEffectSwitchOnButton", "SoundEffectSwitchOffButton",
+     &SetController::soundEffectSwitchOnButton, &SetController::soundEffectSwitchOffButton},
+    {"ScorePanelRow", "积分面板", "ScorePanelSwitchOnButton", "ScorePanelSwitchOffButton",
+     &SetController::scorePanelSwitchOnButton, &SetController::scorePanelSwitchOffButton},
+    {"TucaoPanelRow", "吐槽面板", "TucaoPanelSwitchOnButton", "TucaoPanelSwitchOffButton",
+     &SetController::tucaoPanelSwitchOnButton, &SetController::tucaoPanelSwitchOffButton},
+};
+
+const char* const kJoinUsText =
+    "喜欢这盘棋吗？我们是一支小小的独立团队，正在寻找志同道合的伙伴："
+    "会写代码的、会画画的、会作曲的，或者只是爱下棋的玩家都欢迎。\n\n"
+    "遇到问题、有好点子、想出新的吐槽台词，都请告诉我们。"
+    "主公的每一条建议，我们都会认真看。";
+
+}  // namespace
+
+void AddSoundManager(eng::GameObject* parent) {
+  auto* obj = parent->CreateChild("SoundManager");
+  // Clips must be in place before the component wakes, so the component goes
+  // on an inactive object that is switched on once it is filled in.
+  const bool wasActive = obj->activeSelf();
+  obj->SetActive(false);
+  auto* sm = obj->AddComponent<SoundManager>();
+  sm->luoziAudioClip = sounds::Luozi();
+  sm->huiziAudioClip = sounds::Huizi();
+  sm->bgAudioClip = sounds::BgMusic();
+  sm->bianshenAudioClip = sounds::Bianshen();
+  sm->clickAudioClip = sounds::Click();
+  sm->congratulateAudioClip = sounds::Congratulate();
+  obj->SetActive(wasActive);
+}
+
+void AddSettingsPanel(eng::GameObject* canvas) {
+  auto* root = ui::MakeGroup(canvas, "SetController", {0, 0, kScreenW, kScreenH});
+  auto* sc = root->AddComponent<SetController>();
+
+  sc->setButton = ui::MakeButton(root, "SetButton", {470, 10, 60, 60}, "设",
+                                 art::ButtonStyle::Icon, 30);
+
+  // The panel with the switches; hidden until the set button opens it.
+  auto* panelHost = ui::MakeGroup(root, "SetPanel", kPanel);
+  MakeBackdrop(panelHost, kPanel);
+  ui::MakePanel(panelHost, "Panel", {0, 0, kPanel.w, kPanel.h}, art::PanelStyle::Paper);
+  auto* title = ui::MakeLabel(panelHost, "Title", {0, 18, kPanel.w, 60}, "设置", 40);
+  title->bold = true;
+
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    const auto& r = kRows[i];
+    const eng::Rect rowRect{20, kRowTop + kRowStep * float(i), kPanel.w - 40, 68};
+    auto* row = ui::MakeGroup(panelHost, r.rowName, rowRect);
+    ui::MakeLabel(row, "Caption", {20, 0, 260, rowRect.h}, r.caption, 30, ui::palette::kInk,
+                  eng::Label::Align::Left);
+    auto* on = MakeSwitchButton(row, r.onName, kSwitchInRow, true);
+    auto* off = MakeSwitchButton(row, r.offName, kSwitchInRow, false);
+    sc->*(r.on) = on;
+    sc->*(r.off) = off;
+  }
+
+  // The logged-in user's lines and the log-out; hidden when nobody is logged in.
+  const float userTop = kRowTop + kRowStep * float(std::size(kRows)) + 4;
+  auto* userInfo = ui::MakeGroup(panelHost, "UserInfo", {20, userTop, kPanel.w - 40, 150});
+  sc->userInfo = userInfo;
+  sc->userIdText = ui::MakeLabel(userInfo, "UserIdText", {20, 0, kPanel.w - 80, 38}, "用户Id：", 24,
+                                 ui::palette::kMuted, eng::Label::Align::Left);
+  sc->userNickNameText = ui::MakeLabel(userInfo, "UserNickNameText", {20, 40, kPanel.w - 80, 38},
+                                       "用户昵称：", 24, ui::palette::kMuted,
+                                       eng::Label::Align::Left);
+  auto* logout = ui::MakeButton(userInfo, "LogoutButton", {(kPanel.w - 40 - 200) / 2, 88, 200, 54},
+                                "退出登录", art::ButtonStyle::Danger, 26);
+  logout->AddListener([sc = eng::Handle<SetController>(sc)] {
+    if (sc) sc->Logout();
+  });
+
+  auto* joinUs = ui::MakeButton(panelHost, "JoinUsButton", {40, kPanel.h - 80, 170, 60}, "加入我们",
+                                art::ButtonStyle::Secondary, 26);
+  joinUs->AddListener([sc = eng::Handle<SetController>(sc)] {
+    if (sc) sc->ClickJoinUs();
+  });
+  sc->closeButton = ui::MakeButton(panelHost, "CloseButton", {kPanel.w - 210, kPanel.h - 80, 170, 60},
+                                   "关闭", art::ButtonStyle::Primary, 26);
+  panelHost->SetActive(false);
+
+  // Join-us panel, above the set panel.
+  constexpr eng::Rect kJoin{60, 250, 420, 440};
+  auto* join = ui::MakeGroup(root, "JoinUsPanel", kJoin);
+  MakeBackdrop(join, kJoin);
+  ui::MakePanel(join, "Panel", {0, 0, kJoin.w, kJoin.h}, art::PanelStyle::Paper);
+  auto* joinTitle = ui::MakeLabel(join, "Title", {0, 16, kJoin.w, 56}, "加入我们", 36);
+  joinTitle->bold = true;
+  auto* body = ui::MakeLabel(join, "Text", {30, 80, kJoin.w - 60, 260}, kJoinUsText, 24,
+                             ui::palette::kInk, eng::Label::Align::Left);
+  body->valign = eng::Label::VAlign::Top;
+  auto* closeJoin = ui::MakeButton(join, "CloseButton", {(kJoin.w - 170) / 2, kJoin.h - 80, 170, 60},
+                                   "知道了", art::ButtonStyle::Primary, 26);
+  closeJoin->AddListener([sc = eng::Handle<SetController>(sc)] {
+    if (sc) sc->CloseJoinUs();
+  });
+  join->SetActive(false);
+  sc->joinUsPanel = join;
+}
+
+}  // namespace zorvat::scenes

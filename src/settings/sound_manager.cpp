@@ -1,0 +1,81 @@
+#include "settings/sound_manager.h"
+
+#include "settings/set_controller.h"
+
+namespace zorvat {
+
+eng::Handle<SoundManager> SoundManager::instance;
+
+namespace {
+// A switch is on exactly when its stored value is 0 (absent reads as 0).
+constexpr const char* kBGMusicKey = "BGMusicSwitch";
+constexpr const char* kSoundEffectKey = "SoundEffectSwitch";
+}  // namespace
+
+void SoundManager::Awake() {
+  // An old manager whose scene is being torn down no longer counts.
+  SoundManager* current = instance.get();
+  if (!current || !current->gameObject()->live() || current->gameObject()->destroyPending())
+    instance = this;
+
+  auto* obj = gameObject();
+  auto make = [obj](const eng::ClipPtr& clip, float volume) {
+    auto* s = obj->AddComponent<eng::AudioSource>();
+    s->clip = clip;
+    s->volume = volume;
+    return s;
+  };
+  luoziAudioSource = make(luoziAudioClip, 1.0f);
+  huiziAudioSource = make(huiziAudioClip, 0.6f);
+  bgAudioSource = make(bgAudioClip, 0.6f);
+  bgAudioSource->loop = true;
+  if (eng::Engine::Get().prefs().GetInt(kBGMusicKey, 0) == 0) bgAudioSource->Play();
+  bianshenAudioSource = make(bianshenAudioClip, 0.6f);
+  clickAudioSource = make(clickAudioClip, 1.0f);
+  congratulateSource = make(congratulateAudioClip, 1.0f);
+}
+
+bool SoundManager::EffectsOn() const {
+  if (auto* sc = SetController::Get()) return sc->isOpenSoundEffect;
+  // No settings panel in this scene: the stored switch still decides.
+  return eng::Engine::Get().prefs().GetInt(kSoundEffectKey, 0) == 0;
+}
+
+void SoundManager::PlayEffect(eng::AudioSource* s) {
+  if (!s || !EffectsOn()) return;
+  s->Play();
+}
+
+void SoundManager::PlayLuoziAudio() { PlayEffect(luoziAudioSource); }
+void SoundManager::PlayHuiziAudio() { PlayEffect(huiziAudioSource); }
+void SoundManager::PlayBianshenAudio() { PlayEffect(bianshenAudioSource); }
+void SoundManager::PlayClickAudio() { PlayEffect(clickAudioSource); }
+void SoundManager::PlayCongratulateAudio() { PlayEffect(congratulateSource); }
+
+void SoundManager::PlayBGMusic() {
+  if (bgAudioSource) bgAudioSource->Play();
+}
+
+void SoundManager::StopBGMusic() {
+  if (bgAudioSource) bgAudioSource->Stop();
+}
+
+namespace sound {
+void Luozi() {
+  if (auto* sm = SoundManager::Instance()) sm->PlayLuoziAudio();
+}
+void Huizi() {
+  if (auto* sm = SoundManager::Instance()) sm->PlayHuiziAudio();
+}
+void Bianshen() {
+  if (auto* sm = SoundManager::Instance()) sm->PlayBianshenAudio();
+}
+void Click() {
+  if (auto* sm = SoundManager::Instance()) sm->PlayClickAudio();
+}
+void Congratulate() {
+  if (auto* sm = SoundManager::Instance()) sm->PlayCongratulateAudio();
+}
+}  // namespace sound
+
+}  // namespace zorvat
