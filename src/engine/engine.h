@@ -59,12 +59,15 @@ class Engine {
 
   // ---- objects
   // Creates an object under `parent` from `tmpl`, at world position `pos`,
-  // and wakes its components before returning.
+  // and wakes its components before returning. Components wake whether or
+  // not their object is active; Start waits until it is.
   GameObject* Instantiate(const Template& tmpl, GameObject* parent, Vec3 pos,
                           const std::string& name = "Clone");
   // Removed at the end of this frame, or `delay` seconds of game time later.
   void Destroy(GameObject* obj, float delay = 0);
   // Runs `f` once, `delay` seconds of game time later, unless `owner` is gone.
+  // With no owner it always runs (and survives scene changes); a delay of 0
+  // runs it on the next frame, never inside the call.
   void Invoke(Component* owner, float delay, std::function<void()> f);
 
   // ---- time
@@ -107,6 +110,9 @@ class Engine {
   void SetAudioDevice(std::unique_ptr<AudioDevice> dev);
   const TextMetrics& textMetrics() const { return *metrics_; }
   void SetTextMetrics(std::unique_ptr<TextMetrics> m);
+
+  // Wakes a component added to a live object (GameObject::AddComponent).
+  void WakeComponent(Component* c);
 
  private:
   struct Timer {
@@ -163,6 +169,7 @@ class Engine {
   Handle<GameObject> pressedWidget_;
   Handle<GameObject> draggedScroll_;
   Vec2 lastDrag_;
+  Vec2 pressStart_;
 
   Prefs prefs_;
   std::unique_ptr<AudioDevice> audio_;

@@ -32,6 +32,7 @@ class Capture {
   std::vector<std::string> texts() const;
   bool Contains(std::string_view text) const;
   void Clear() { lines_.clear(); }
+  void Append(Line l) { lines_.push_back(std::move(l)); }
 
  private:
   std::vector<Line> lines_;

@@ -1,0 +1,415 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "engine/ui.h"
+
+namespace eng {
+
+namespace {
+Engine* g_engine = nullptr;
+constexpr float kEndOfFrame = -1.0f;
+constexpr float kTapSlop = 12.0f;  // pixels a press may wander and still be a tap
+}  // namespace
+
+float TextMetrics::WrappedHeight(const std::string& text, float fontSize, float width, bool) const {
+  // Without fonts: CJK characters are one em wide, ASCII half.
+  float lineW = 0, lines = 1;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = text[i];
+    int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (c == '\n') {
+      lines++;
+      lineW = 0;
+    } else {
+      float w = len == 1 ? fontSize * 0.5f : fontSize;
+      if (lineW + w > width && lineW > 0) {
+        lines++;
+        lineW = 0;
+      }
+      lineW += w;
+    }
+    i += len;
+  }
+  return lines * fontSize * 1.35f;
+}
+
+Engine::Engine()
+    : root_(std::make_shared<GameObject>("Scene")),
+      audio_(std::make_unique<SilentAudioDevice>()),
+      metrics_(std::make_unique<TextMetrics>()) {
+  g_engine = this;
+}
+
+Engine::~Engine() {
+  if (root_) {
+    NotifyDestroy(root_.get());
+    root_.reset();
+  }
+  if (g_engine == this) g_engine = nullptr;
+}
+
+Engine& Engine::Get() { return *g_engine; }
+bool Engine::Exists() { return g_engine != nullptr; }
+
+void Engine::SetAudioDevice(std::unique_ptr<AudioDevice> dev) {
+  if (dev) audio_ = std::move(dev);
+}
+void Engine::SetTextMetrics(std::unique_ptr<TextMetrics> m) {
+  if (m) metrics_ = std::move(m);
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::RegisterScene(const std::string& name, SceneBuilder build) { scenes_[name] = std::move(build); }
+
+bool Engine::HasScene(const std::string& name) const { return scenes_.count(name) > 0; }
+
+std::vector<std::string> Engine::SceneNames() const {
+  std::vector<std::string> out;
+  for (auto& [k, v] : scenes_) out.push_back(k);
+  return out;
+}
+
+void Engine::LoadScene(const std::string& name) {
+  if (!HasScene(name)) {
+    log::Error("cannot load scene \"" + name + "\": no such scene; staying on \"" + currentScene_ + "\"");
+    return;
+  }
+  pendingScene_ = name;
+}
+
+bool Engine::LoadSceneNow(const std::string& name) {
+  if (!HasScene(name)) {
+    log::Error("cannot load scene \"" + name + "\": no such scene");
+    return false;
+  }
+  ReplaceScene(name);
+  return true;
+}
+
+GameObject* Engine::Find(std::string_view path) const { return root_ ? root_->Find(path) : nullptr; }
+
+void Engine::PressBack() {
+  if (backAction_) {
+    auto f = backAction_;  // the action may load a scene and replace backAction_
+    f();
+  }
+}
+
+void Engine::ReplaceScene(const std::string& name) {
+  pendingScene_.clear();
+  if (root_) {
+    NotifyDestroy(root_.get());
+    root_.reset();  // every handle into the old scene reads empty from here
+  }
+  std::erase_if(timers_, [](const Timer& t) { return t.hasOwner; });
+  destroys_.clear();
+  toStart_.clear();
+  backAction_ = nullptr;
+  pressedObject_.reset();
+  pressedWidget_.reset();
+  draggedScroll_.reset();
+  currentScene_ = name;
+  root_ = std::make_shared<GameObject>(name);
+  scenes_[name](*root_);
+  WakeTree(root_.get());
+}
+
+// ---------------------------------------------------------------- objects
+
+static void MarkLive(GameObject* obj, std::vector<GameObject*>& order) {
+  order.push_back(obj);
+  for (auto& c : obj->children()) MarkLive(c.get(), order);
+}
+
+void Engine::WakeTree(GameObject* obj) {
+  std::vector<GameObject*> order;
+  MarkLive(obj, order);
+  for (GameObject* o : order) o->live_ = true;
+  // Index loops: a waking component may add components or children.
+  for (GameObject* o : order)
+    for (size_t i = 0; i < o->components_.size(); ++i) WakeComponent(o->components_[i].get());
+}
+
+void Engine::WakeComponent(Component* c) {
+  if (c->awoken_) return;
+  c->awoken_ = true;
+  c->Awake();
+  toStart_.push_back(Handle<Component>(c));
+}
+
+GameObject* Engine::Instantiate(const Template& tmpl, GameObject* parent, Vec3 pos, const std::string& name) {
+  if (!parent) parent = root_.get();
+  // Built detached from the live tree so that nothing wakes half-made.
+  auto obj = std::make_shared<GameObject>(name);
+  if (tmpl) tmpl(*obj);
+  obj->parent_ = parent;
+  parent->children_.push_back(obj);
+  obj->SetPosition(pos);
+  if (parent->live_) WakeTree(obj.get());
+  return obj.get();
+}
+
+void Engine::Destroy(GameObject* obj, float delay) {
+  if (!obj || obj->removed_) return;
+  if (delay <= 0) obj->destroyPending_ = true;
+  destroys_.push_back({delay <= 0 ? kEndOfFrame : time_ + delay, Handle<GameObject>(obj)});
+}
+
+void Engine::Invoke(Component* owner, float delay, std::function<void()> f) {
+  Timer t{time_ + std::max(0.0f, delay), {}, owner != nullptr, std::move(f), timerSeq_++};
+  if (owner) t.owner = Handle<GameObject>(owner->gameObject());
+  timers_.push_back(std::move(t));
+}
+
+void Engine::NotifyDestroy(GameObject* obj) {
+  for (auto& c : obj->children_) NotifyDestroy(c.get());
+  for (auto& c : obj->components_) c->OnDestroy();
+  obj->removed_ = true;
+}
+
+void Engine::RemoveNow(GameObject* obj) {
+  if (obj->removed_) return;
+  NotifyDestroy(obj);
+  if (GameObject* p = obj->parent_) {
+    auto& v = p->children_;
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& c) { return c.get() == obj; });
+    if (it != v.end()) {
+      auto keep = *it;  // the object dies when `keep` goes, after the erase
+      v.erase(it);
+    }
+  }
+}
+
+void Engine::ApplyDestroys() {
+  if (destroys_.empty()) return;
+  std::vector<PendingDestroy> due;
+  std::vector<PendingDestroy> later;
+  for (auto& d : destroys_) (d.due == kEndOfFrame || d.due <= time_ ? due : later).push_back(d);
+  destroys_ = std::move(later);
+  for (auto& d : due)
+    if (GameObject* o = d.obj.get()) RemoveNow(o);
+}
+
+void Engine::RunTimers() {
+  if (timers_.empty()) return;
+  std::vector<Timer> due;
+  std::vector<Timer> later;
+  for (auto& t : timers_) (t.due <= time_ ? due : later).push_back(std::move(t));
+  timers_ = std::move(later);
+  std::sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) {
+    return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+  });
+  for (auto& t : due) {
+    if (t.hasOwner) {
+      GameObject* o = t.owner.get();
+      if (!o || o->destroyPending_) continue;
+    }
+    try {
+      t.f();
+    } catch (const std::exception& e) {
+      log::Error(std::string("unhandled error in a delayed call: ") + e.what());
+    } catch (...) {
+      log::Error("unhandled error in a delayed call");
+    }
+  }
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::ForEachActive(GameObject* obj, const std::function<void(Component*)>& f) {
+  if (!obj->active_ || obj->removed_) return;
+  for (auto& c : obj->components_) f(c.get());
+  for (auto& c : obj->children_) ForEachActive(c.get(), f);
+}
+
+void Engine::StartPending() {
+  // Start may instantiate more objects, whose components join the list.
+  for (size_t pass = 0; pass < 8 && !toStart_.empty(); ++pass) {
+    std::vector<Handle<Component>> batch;
+    batch.swap(toStart_);
+    for (auto& h : batch) {
+      Component* c = h.get();
+      if (!c || c->started_) continue;
+      if (!c->gameObject()->activeInHierarchy()) {
+        toStart_.push_back(h);
+        continue;
+      }
+      c->started_ = true;
+      c->Start();
+    }
+    if (std::all_of(toStart_.begin(), toStart_.end(), [](auto& h) {
+          Component* c = h.get();
+          return !c || !c->gameObject()->activeInHierarchy();
+        }))
+      break;
+  }
+}
+
+void Engine::Frame(float dt) {
+  deltaTime_ = std::clamp(dt, 0.0f, kMaxDeltaTime);
+  time_ += deltaTime_;
+  frameCount_++;
+  keepAwake_ = false;
+
+  StartPending();
+  DispatchPointer();
+  StartPending();
+
+  auto runPhase = [&](bool late) {
+    std::vector<Handle<Component>> list;
+    ForEachActive(root_.get(), [&](Component* c) {
+      if (c->started_) list.push_back(Handle<Component>(c));
+    });
+    for (auto& h : list) {
+      Component* c = h.get();
+      if (!c || !c->gameObject()->activeInHierarchy()) continue;
+      late ? c->LateUpdate() : c->Update();
+    }
+  };
+  runPhase(false);
+  RunTimers();
+  runPhase(true);
+
+  ApplyDestroys();
+  if (!pendingScene_.empty()) ReplaceScene(pendingScene_);
+  keepAwakeLast_ = keepAwake_;
+}
+
+bool Engine::Busy() const {
+  if (pointerHeld_ || !events_.empty() || keepAwakeLast_ || !pendingScene_.empty()) return true;
+  for (auto& d : destroys_)
+    if (d.due == kEndOfFrame || d.due <= time_) return true;
+  for (auto& h : toStart_)
+    if (Component* c = h.get(); c && c->gameObject()->activeInHierarchy()) return true;
+  return false;
+}
+
+float Engine::SecondsUntilNextTimer() const {
+  float next = std::numeric_limits<float>::infinity();
+  for (auto& t : timers_) next = std::min(next, t.due);
+  for (auto& d : destroys_) next = std::min(next, d.due == kEndOfFrame ? time_ : d.due);
+  if (std::isinf(next)) return -1;
+  return std::max(0.0f, next - time_);
+}
+
+// ---------------------------------------------------------------- pointer
+
+void Engine::PointerDown(Vec2 s) { events_.push_back({PointerEvent::Down, s, 0}); }
+void Engine::PointerMove(Vec2 s) { events_.push_back({PointerEvent::Move, s, 0}); }
+void Engine::PointerUp(Vec2 s) { events_.push_back({PointerEvent::Up, s, 0}); }
+void Engine::Wheel(float dy) { events_.push_back({PointerEvent::Wheel, pointer_, dy}); }
+
+static GameObject* HandlerFor(GameObject* widget) {
+  for (GameObject* o = widget; o; o = o->parent()) {
+    if (o->GetComponent<Button>() || o->GetComponent<Toggle>()) return o;
+    if (o->GetComponent<Canvas>()) break;
+  }
+  return nullptr;
+}
+
+static GameObject* ScrollFor(GameObject* widget) {
+  for (GameObject* o = widget; o; o = o->parent()) {
+    if (o->GetComponent<ScrollView>()) return o;
+    if (o->GetComponent<Canvas>()) break;
+  }
+  return nullptr;
+}
+
+void Engine::DispatchPointer() {
+  while (!events_.empty()) {
+    PointerEvent ev = events_.front();
+    events_.pop_front();
+    switch (ev.kind) {
+      case PointerEvent::Down: {
+        pointer_ = ev.pos;
+        pointerHeld_ = true;
+        lastDrag_ = ev.pos;
+        pressStart_ = ev.pos;
+        auto hits = RaycastAll(ev.pos);
+        pressedWidget_.reset();
+        draggedScroll_.reset();
+        if (!hits.empty()) {
+          if (GameObject* h = HandlerFor(hits.front())) {
+            pressedWidget_ = Handle<GameObject>(h);
+            if (auto* b = h->GetComponent<Button>()) b->pressed_ = b->interactable;
+          }
+          if (GameObject* sv = ScrollFor(hits.front())) draggedScroll_ = Handle<GameObject>(sv);
+        }
+        GameObject* hit = PickCollider(ev.pos);
+        pressedObject_ = Handle<GameObject>(hit);
+        if (hit) {
+          for (size_t i = 0; i < hit->components_.size(); ++i) {
+            Component* c = hit->components_[i].get();
+            if (c->started_ || c->awoken_) c->OnPointerDown();
+          }
+        }
+        break;
+      }
+      case PointerEvent::Move:
+        if (GameObject* sv = draggedScroll_.get()) {
+          if (auto* s = sv->GetComponent<ScrollView>()) s->ScrollBy(lastDrag_.y - ev.pos.y);
+        }
+        lastDrag_ = ev.pos;
+        pointer_ = ev.pos;
+        break;
+      case PointerEvent::Up: {
+        pointer_ = ev.pos;
+        pointerHeld_ = false;
+        if (GameObject* o = pressedObject_.get()) {
+          for (size_t i = 0; i < o->components_.size(); ++i) o->components_[i]->OnPointerUp();
+        }
+        pressedObject_.reset();
+        GameObject* w = pressedWidget_.get();
+        pressedWidget_.reset();
+        draggedScroll_.reset();
+        if (w) {
+          auto* b = w->GetComponent<Button>();
+          if (b) b->pressed_ = false;
+          auto* rt = w->GetComponent<RectTransform>();
+          bool still = rt && rt->ScreenRect().Contains(ev.pos) && w->activeInHierarchy();
+          float moved = std::hypot(ev.pos.x - pressStart_.x, ev.pos.y - pressStart_.y);
+          if (still && moved <= kTapSlop) {
+            if (b && b->interactable) b->Click();
+            if (auto* t = w->GetComponent<Toggle>(); t && t->interactable) t->Click();
+          }
+        }
+        break;
+      }
+      case PointerEvent::Wheel: {
+        auto hits = RaycastAll(ev.pos);
+        if (!hits.empty())
+          if (GameObject* sv = ScrollFor(hits.front()))
+            if (auto* s = sv->GetComponent<ScrollView>()) s->ScrollBy(-ev.dy * 48.0f);
+        break;
+      }
+    }
+  }
+}
+
+GameObject* Engine::PickCollider(Vec2 screen) const {
+  Vec3 w = camera_.ScreenToWorld({screen.x, screen.y, 0});
+  GameObject* best = nullptr;
+  int bestOrder = std::numeric_limits<int>::min();
+  std::function<void(GameObject*)> walk = [&](GameObject* o) {
+    if (!o->activeSelf() || o->removed_) return;
+    if (auto* col = o->GetComponent<Collider>(); col && col->Contains(w)) {
+      auto* sr = o->GetComponent<SpriteRenderer>();
+      int order = sr ? sr->sortingOrder : 0;
+      if (order >= bestOrder) {
+        bestOrder = order;
+        best = o;
+      }
+    }
+    for (auto& c : o->children_) walk(c.get());
+  };
+  if (root_) walk(root_.get());
+  return best;
+}
+
+}  // namespace eng
