@@ -1,0 +1,104 @@
+#include "game/pieces/dianjiangling.h"
+
+#include "engine/ui.h"
+#include "game/board/game_controller.h"
+#include "game/board/qizi.h"
+#include "game/board/rules.h"
+#include "settings/sound_manager.h"
+
+namespace zorvat {
+namespace {
+
+constexpr int kSlots = 3;
+
+Dianjiangling* TokenIn(GameController* gc, int slot) {
+  eng::GameObject* o = gc->dianjianglingLists[slot].get();
+  return o ? o->GetComponent<Dianjiangling>() : nullptr;
+}
+
+// Moves the token of slot `from` into slot `to` and empties `from`.
+void MoveSlot(GameController* gc, int from, int to) {
+  Dianjiangling* t = TokenIn(gc, from);
+  if (!t) return;
+  t->RefreshIndexAndPostion(to);
+  gc->dianjianglingLists[to] = gc->dianjianglingLists[from];
+  gc->dianjianglingLists[from].reset();
+}
+
+}  // namespace
+
+eng::Vec3 Dianjiangling::SlotPosition() const {
+  // The offset is formed in double and narrowed before the add, so slot
+  // positions are the same floats however they are reached.
+  const float offset = static_cast<float>(0.7 * index);
+  return {firstPositionX + offset, firstPositionY, 0};
+}
+
+void Dianjiangling::RefreshIndexAndPostion(int i) {
+  index = i;
+  gameObject()->SetPosition(SlotPosition());
+}
+
+void Dianjiangling::OnPointerDown() {
+  // Unlike a piece, a token is taken even where a widget covers the pointer.
+  isClick = true;
+  GameController* gc = GameController::Get();
+  if (gc && gc->tucaoText && gc->tucaoMode3.size() > 1) gc->tucaoText->text = gc->tucaoMode3[1];
+}
+
+void Dianjiangling::Update() {
+  if (!isClick) return;
+  eng::Engine& e = eng::Engine::Get();
+  const eng::Vec2 p = e.pointerPosition();
+  eng::Vec3 world = e.camera().ScreenToWorld({p.x, p.y, 0});
+  world.z -= e.camera().position.z;
+  gameObject()->SetPosition(world);
+}
+
+void Dianjiangling::OnPointerUp() {
+  if (!isClick) return;
+  isClick = false;
+  GameController* gc = GameController::Get();
+  const eng::Vec3 at = gameObject()->position();
+  const rules::Cell hole = rules::TokenDropCell(at.x, at.y);
+
+  Qizi* target = nullptr;
+  if (gc && !gc->IsOutOfRange4Luozi(hole.x, hole.y)) target = gc->At(hole.x, hole.y);
+  if (!target || target->type != rules::kZu) {
+    gameObject()->SetPosition(SlotPosition());
+    sound::Huizi();
+    return;
+  }
+
+  target->Dianjiang();
+  if (index >= 0 && index < kSlots) gc->dianjianglingLists[index].reset();
+  ShowAd();
+  TidyDianjianglingList();
+  eng::Engine::Get().Destroy(gameObject());
+}
+
+void Dianjiangling::ShowAd() {
+  GameController* gc = GameController::Get();
+  if (!gc) return;
+  // Slots fill from 0 without gaps, so this is the last token going.
+  if (index == 0 && !gc->dianjianglingLists[1])
+    if (eng::GameObject* ad = gc->adController.get()) ad->SetActive(true);
+}
+
+void Dianjiangling::TidyDianjianglingList() {
+  GameController* gc = GameController::Get();
+  if (!gc) return;
+  switch (index) {
+    case 0:
+      MoveSlot(gc, 1, 0);
+      MoveSlot(gc, 2, 1);
+      break;
+    case 1:
+      MoveSlot(gc, 2, 1);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace zorvat
