@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace zorvat::platform {
@@ -18,6 +19,12 @@ struct AccountUser {
 struct AccountError {
   int code = 0;
   std::string message;
+};
+
+// An account error thrown rather than handed to a callback.
+struct AccountException : std::runtime_error {
+  AccountError error;
+  explicit AccountException(AccountError e) : std::runtime_error(e.message), error(std::move(e)) {}
 };
 
 struct AccountConfig {

@@ -1,0 +1,211 @@
+#include "menu/home_controller.h"
+
+#include <exception>
+
+#include "engine/log.h"
+#include "platform/config.h"
+
+namespace zorvat {
+namespace {
+
+constexpr const char* kAgreementWidgets[] = {"Toggle", "BTN_UserAgreement", "BTN_ProvacyPolicy"};
+
+void SetShown(const eng::ObjectHandle& h, bool on) {
+  if (auto* o = h.get()) o->SetActive(on);
+}
+
+// Runs `f`; a failure is written to the log instead of reaching the frame loop.
+template <class F>
+void Unguarded(const char* where, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    eng::log::Error(std::string(where) + " 未处理的异常：" + e.what());
+  } catch (...) {
+    eng::log::Error(std::string(where) + " 未处理的异常");
+  }
+}
+
+platform::AccountService& Service() {
+  if (auto* s = platform::Accounts()) return *s;
+  throw std::runtime_error("账号服务不可用");
+}
+
+}  // namespace
+
+void HomeController::Awake() {
+  if (auto* b = mode1Button.get()) b->AddListener([this] { ChangeToMode1(); });
+  if (auto* b = mode2Button.get()) b->AddListener([this] { ChangeToMode2(); });
+  if (auto* b = mode3Button.get()) b->AddListener([this] { ChangeToMode3(); });
+  if (auto* b = achivementButton.get()) b->AddListener([this] { ChangeToAchivement(); });
+  if (auto* b = exitButton.get()) b->AddListener([] { eng::Engine::Get().Quit(); });
+
+  const Config& cfg = GetConfig();
+  platform::AccountConfig account;
+  account.clientId = cfg.accountClientId;
+  account.clientToken = cfg.accountClientToken;
+  account.serverUrl = cfg.accountServerUrl;
+  account.region = "mainland-china";
+  Unguarded("InitAccountService", [&] { Service().Initialize(account); });
+
+  InitUserInfo();
+}
+
+// ---- views
+
+void HomeController::ShowLoggedIn() {
+  SetShown(buttions, true);
+  SetShown(loginWindow, false);
+}
+
+void HomeController::ShowLoggedOut() {
+  SetShown(buttions, false);
+  SetShown(loginWindow, true);
+}
+
+void HomeController::SetAgreementScale(float y) {
+  eng::GameObject* lw = loginWindow.get();
+  for (const char* name : kAgreementWidgets) {
+    eng::GameObject* w = lw ? lw->Find(std::string("LoginElements/") + name) : nullptr;
+    if (!w) {
+      eng::log::Error(std::string("登录窗口缺少控件：") + name);
+      continue;
+    }
+    w->localScale = {1, y, 1};
+  }
+}
+
+void HomeController::SetLoginSubView(bool controls, bool agreement, bool privacy) {
+  eng::GameObject* lw = loginWindow.get();
+  if (!lw) return;
+  const std::pair<const char*, bool> views[] = {
+      {"LoginElements", controls}, {"SV_UserAgreement", agreement}, {"SV_ProvacyPolicy", privacy}};
+  for (auto& [name, on] : views)
+    if (auto* o = lw->Find(name)) o->SetActive(on);
+}
+
+// ---- agreement gate and text views
+
+void HomeController::ClickLogin() {
+  if (toggleStatus) {
+    Login();
+    return;
+  }
+  SetAgreementScale(1.2f);
+  eng::Engine::Get().Invoke(this, 0.2f, [this] { ResumeToggleScale(); });
+}
+
+void HomeController::ResumeToggleScale() { SetAgreementScale(1.0f); }
+
+void HomeController::ClickChangeToggleStatus() { toggleStatus = !toggleStatus; }
+
+void HomeController::ClickUserAgreement() { SetLoginSubView(false, true, false); }
+void HomeController::ClickProvacyPolicy() { SetLoginSubView(false, false, true); }
+void HomeController::ClickCloseBtn() { SetLoginSubView(true, false, false); }
+
+// ---- navigation
+
+void HomeController::ChangeToMode1() { eng::Engine::Get().LoadScene("NormalModeScene"); }
+void HomeController::ChangeToMode2() { eng::Engine::Get().LoadScene("ChessModeScene"); }
+void HomeController::ChangeToMode3() { eng::Engine::Get().LoadScene("EndlessModeScene"); }
+void HomeController::ChangeToAchivement() { eng::Engine::Get().LoadScene("AchievementScene"); }
+void HomeController::ChangeToRankList() { eng::Engine::Get().LoadScene("RankingListScene"); }
+void HomeController::Exit() { eng::Engine::Get().Quit(); }
+
+// ---- login check and login
+
+void HomeController::InitUserInfo() {
+  if (isLogin) {
+    ShowLoggedIn();
+    return;
+  }
+  eng::Handle<HomeController> self(this);
+  Unguarded("InitUserInfo", [&] {
+    Service().GetCurrentUser([self](std::optional<platform::AccountUser> user) {
+      HomeController* h = self.get();
+      if (!h) return;  // the menu was left before the answer came
+      Unguarded("InitUserInfo", [&] {
+        if (!user) {
+          h->ShowLoggedOut();
+          return;
+        }
+        h->ShowLoggedIn();
+        isLogin = true;
+        userId = Service().ObjectId(*user);
+        userNickName = Service().Field(*user, "nickname");
+      });
+    });
+  });
+}
+
+void HomeController::LogLoginFailure(const std::string& message,
+                                     const std::optional<platform::AccountError>& err) {
+  eng::log::Error(message);
+  if (!err) return;
+  eng::log::Error("encounter exception:" + std::to_string(err->code) + " message:" + err->message);
+  if (err->code == 80002) eng::log::Info("登录取消");
+}
+
+namespace {
+// The failure guard around every step of the login.
+template <class F>
+void Guarded(F&& f, void (*report)(const std::string&, const std::optional<platform::AccountError>&)) {
+  try {
+    f();
+  } catch (const platform::AccountException& e) {
+    report(e.what(), e.error);
+  } catch (const std::exception& e) {
+    report(e.what(), std::nullopt);
+  } catch (...) {
+    report("未知错误", std::nullopt);
+  }
+}
+}  // namespace
+
+void HomeController::Login() {
+  eng::Handle<HomeController> self(this);
+  Guarded([&] {
+    Service().GetCurrentUser([self](std::optional<platform::AccountUser> current) {
+      HomeController* h = self.get();
+      if (!h) return;
+      Guarded([&] {
+        if (current) {
+          eng::log::Info("已登录");
+          h->ShowLoggedIn();
+          return;
+        }
+        eng::log::Info("当前未登录");
+        if (GetConfig().devLogin) {
+          userId = kTestUserId;
+          userNickName = GetConfig().testNickname;
+          h->FinishLogin(nullptr);
+          return;
+        }
+        Service().LoginWithPlatformAccount(
+            [self](std::optional<platform::AccountUser> user, std::optional<platform::AccountError> err) {
+              HomeController* h = self.get();
+              if (!h) return;
+              Guarded([&] {
+                if (err) throw platform::AccountException(*err);
+                if (!user) throw std::runtime_error("平台登录没有返回用户");
+                h->FinishLogin(&*user);
+              }, &LogLoginFailure);
+            });
+      }, &LogLoginFailure);
+    });
+  }, &LogLoginFailure);
+}
+
+void HomeController::FinishLogin(const platform::AccountUser* user) {
+  if (user) {
+    eng::log::Info("login sucess:" + user->ToString());
+    userId = Service().ObjectId(*user);
+    userNickName = Service().Field(*user, "nickname");
+  }
+  isLogin = true;
+  eng::log::Info(userId);
+  eng::log::Info(userNickName);
+  ShowLoggedIn();
+}
+
+}  // namespace zorvat

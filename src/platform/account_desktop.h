@@ -1,0 +1,21 @@
+#pragma once
+#include <memory>
+
+#include "platform/account.h"
+#include "platform/config.h"
+
+namespace zorvat::platform {
+
+// Name of the authorisation overlay the desktop login puts on the scene, and
+// of its two buttons below it (for scripted runs and tests).
+inline constexpr const char* kAuthOverlayName = "AccountAuthOverlay";
+inline constexpr const char* kAuthConfirmPath = "AccountAuthOverlay/Sheet/BTN_Authorize";
+inline constexpr const char* kAuthCancelPath = "AccountAuthOverlay/Sheet/BTN_Cancel";
+inline constexpr int kCodeUserCancelled = 80002;
+
+// The platform account of this machine. Remembers its user in
+// <config.dataDir>/account.json between runs; an empty dataDir keeps it in
+// memory only.
+std::unique_ptr<AccountService> MakeDesktopAccountService(const zorvat::Config& config);
+
+}  // namespace zorvat::platform

@@ -1,0 +1,117 @@
+#include "assets/art.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "menu/agreement_texts.h"
+#include "menu/home_controller.h"
+#include "scenes/scenes.h"
+#include "scenes/ui_kit.h"
+#include "settings/sound_manager.h"
+
+namespace zorvat::scenes {
+namespace {
+
+using art::ButtonStyle;
+using eng::Label;
+namespace pal = ui::palette;
+
+void BuildTitle(eng::GameObject* canvas) {
+  eng::GameObject* title = ui::MakeGroup(canvas, "Title", {0, 60, 540, 250});
+  // Two chess discs flank the calligraphic name.
+  const std::pair<const char*, eng::Rect> discs[] = {{"车", {28, 42, 96, 96}}, {"炮", {416, 42, 96, 96}}};
+  for (auto& [ch, rect] : discs) {
+    ui::MakeImage(title, std::string("Disc") + (rect.x < 270 ? "L" : "R"), rect, art::PieceDisc(1));
+    Label* l = ui::MakeLabel(title, std::string("DiscText") + (rect.x < 270 ? "L" : "R"), rect, ch, 52,
+                             pal::kRed);
+    l->serif = true;
+    l->bold = true;
+  }
+  Label* name = ui::MakeLabel(title, "GameName", {120, 20, 300, 140}, "点将棋", 100, pal::kRed);
+  name->serif = true;
+  name->bold = true;
+  name->shadow = true;
+  Label* latin = ui::MakeLabel(title, "Zorvat", {0, 160, 540, 50}, "Z O R V A T", 34, pal::kGold);
+  latin->serif = true;
+  latin->bold = true;
+  latin->shadow = true;
+  Label* tag = ui::MakeLabel(title, "Tagline", {0, 208, 540, 34}, "象棋为子  ·  孔明棋为局", 22, pal::kIvory);
+  tag->shadow = true;
+}
+
+// Menu buttons that lead elsewhere tick like every other button of the game.
+eng::Button* MenuButton(eng::GameObject* parent, const std::string& name, float y,
+                        const std::string& text, ButtonStyle style) {
+  eng::Button* b = ui::MakeButton(parent, name, {0, y, 360, 72}, text, style, 30);
+  b->AddListener([] { sound::Click(); });
+  return b;
+}
+
+}  // namespace
+
+void BuildMainPage(eng::GameObject& root) {
+  eng::Engine::Get().SetBackAction([] {});  // the menu is the bottom of the stack
+  AddSoundManager(&root);
+
+  eng::GameObject* canvas = ui::MakeCanvas(&root);
+  ui::MakeImage(canvas, "Background", {0, 0, 540, 960}, art::Background(540, 960));
+  BuildTitle(canvas);
+
+  auto* hc = root.CreateChild("HomeController")->AddComponent<HomeController>();
+
+  // Logged-in view.
+  eng::GameObject* buttons = ui::MakeGroup(canvas, "MenuButtons", {90, 340, 360, 600});
+  hc->mode1Button = MenuButton(buttons, "BTN_Mode1", 0, "普通模式", ButtonStyle::Primary);
+  hc->mode2Button = MenuButton(buttons, "BTN_Mode2", 90, "象棋模式", ButtonStyle::Primary);
+  hc->mode3Button = MenuButton(buttons, "BTN_Mode3", 180, "无尽模式", ButtonStyle::Primary);
+  hc->achivementButton = MenuButton(buttons, "BTN_Achievement", 270, "成就", ButtonStyle::Secondary);
+  MenuButton(buttons, "BTN_RankingList", 360, "排行榜", ButtonStyle::Secondary)->AddListener([hc] {
+    hc->ChangeToRankList();
+  });
+  hc->exitButton = MenuButton(buttons, "BTN_Exit", 450, "退出游戏", ButtonStyle::Danger);
+  hc->buttions = buttons;
+
+  // Logged-out view.
+  eng::GameObject* lw = ui::MakeGroup(canvas, "LoginWindow", {0, 320, 540, 620});
+  hc->loginWindow = lw;
+
+  eng::GameObject* elements = ui::MakePanel(lw, "LoginElements", {50, 30, 440, 430});
+  ui::MakeLabel(elements, "Welcome", {20, 26, 400, 44}, "欢迎来到点将棋", 32, pal::kInk)->bold = true;
+  ui::MakeLabel(elements, "Hint", {20, 80, 400, 64}, "登录游戏平台账号后，无尽模式的最高分可登上排行榜", 21,
+                pal::kMuted);
+  ui::MakeButton(elements, "BTN_Login", {70, 170, 300, 80}, "登录", ButtonStyle::Primary, 34)
+      ->AddListener([hc] { hc->ClickLogin(); });  // silent: a refused login gives no sound
+  ui::MakeToggle(elements, "Toggle", {60, 290, 320, 44}, "我已阅读并同意", 22)->AddListener([hc](bool) {
+    hc->ClickChangeToggleStatus();
+  });
+  eng::Button* ua = ui::MakeButton(elements, "BTN_UserAgreement", {40, 346, 175, 48}, "《用户协议》",
+                                   ButtonStyle::Link, 22);
+  ua->AddListener([hc] {
+    sound::Click();
+    hc->ClickUserAgreement();
+  });
+  eng::Button* pp = ui::MakeButton(elements, "BTN_ProvacyPolicy", {225, 346, 175, 48}, "《隐私政策》",
+                                   ButtonStyle::Link, 22);
+  pp->AddListener([hc] {
+    sound::Click();
+    hc->ClickProvacyPolicy();
+  });
+
+  const std::pair<const char*, std::pair<const char*, const char*>> views[] = {
+      {"SV_UserAgreement", {"用户协议", menu::kUserAgreementText}},
+      {"SV_ProvacyPolicy", {"隐私政策", menu::kPrivacyPolicyText}}};
+  for (auto& [name, content] : views) {
+    eng::GameObject* view = ui::MakeTextView(lw, name, {20, 0, 500, 620}, content.first, content.second);
+    if (auto* close = view->Find("BTN_Close")) {
+      if (auto* b = close->GetComponent<eng::Button>()) b->AddListener([hc] {
+          sound::Click();
+          hc->ClickCloseBtn();
+        });
+    }
+    view->SetActive(false);
+  }
+
+  // Neither view until the account service has answered.
+  buttons->SetActive(false);
+  lw->SetActive(false);
+}
+
+}  // namespace zorvat::scenes
