@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The real binary under Xvfb with SDL's disk audio driver: music is really
+# mixed, the settings panel's music switch silences it, and the switches
+# survive a restart.
+#   usage: settings_audio.sh /path/to/zorvat
+# Screenshots stay in $E2E_OUT (default: a temporary directory, printed).
+set -euo pipefail
+
+BIN=${1:?usage: settings_audio.sh /path/to/zorvat}
+for tool in Xvfb xdotool import convert compare python3; do
+  command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d)
+OUT=${E2E_OUT:-$WORK}
+mkdir -p "$OUT"
+DATA="$WORK/data"
+XPID=""
+APID=""
+
+cleanup() {
+  [[ -n "$APID" ]] && kill "$APID" 2>/dev/null || true
+  [[ -n "$XPID" ]] && kill "$XPID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  [[ "$OUT" != "$WORK" ]] && rm -rf "$WORK"
+  return 0
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -f "$WORK/app.log" ]] && tail -20 "$WORK/app.log" >&2
+  exit 1
+}
+
+# Screen pixels of the 540x960 window (see the settings panel's layout).
+SET_BUTTON="500 40"
+MUSIC_OFF="410 276"      # the music row's on-button: tapping it turns music off
+MUSIC_ON="410 276"       # the off-button stands in the same place
+EFFECTS_OFF="410 350"
+SCORE_OFF="410 424"
+PANEL_CROP="450x660+45+150"
+
+Xvfb -displayfd 3 -screen 0 720x1280x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XPID=$!
+for _ in $(seq 50); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
+[[ -s "$WORK/display" ]] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$WORK/display")"
+
+WID=""
+start_app() {  # $1: disk audio file
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1" \
+    "$BIN" --data-dir "$DATA" --scene NormalModeScene --window 540x960 --seed 7 \
+    >>"$WORK/app.log" 2>&1 &
+  APID=$!
+  WID=""
+  for _ in $(seq 100); do
+    WID=$(xdotool search --onlyvisible --pid "$APID" 2>/dev/null | head -1 || true)
+    [[ -n "$WID" ]] && break
+    kill -0 "$APID" 2>/dev/null || fail "the game exited at start"
+    sleep 0.1
+  done
+  [[ -n "$WID" ]] || fail "no game window"
+  sleep 2  # first frames, music under way
+}
+
+stop_app() {
+  kill -TERM "$APID"
+  for _ in $(seq 50); do kill -0 "$APID" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$APID" 2>/dev/null && { kill -KILL "$APID"; fail "the game ignored SIGTERM"; }
+  wait "$APID" 2>/dev/null || true
+  APID=""
+}
+
+tap() {  # x y, in window pixels
+  xdotool mousemove --window "$WID" "$1" "$2" click 1
+  sleep 0.6
+}
+
+shot() { import -window "$WID" "$OUT/$1.png"; }
+
+size_of() { stat -c %s "$1"; }
+
+# RMS of the signed 16-bit samples of file $1 from byte $2 to byte $3.
+rms() {
+  python3 - "$@" <<'EOF'
+import math, struct, sys
+path, start, end = sys.argv[1], int(sys.argv[2]) & ~1, int(sys.argv[3]) & ~1
+with open(path, "rb") as f:
+    f.seek(start)
+    data = f.read(max(0, end - start))
+n = len(data) // 2
+if n == 0:
+    print("nan"); sys.exit()
+s = struct.unpack("<%dh" % n, data[: 2 * n])
+print("%.1f" % math.sqrt(sum(v * v for v in s) / n))
+EOF
+}
+
+# Waits `secs`, then prints the RMS of what the mixer wrote meanwhile.
+listen() {  # file secs
+  local a b
+  a=$(size_of "$1"); sleep "$2"; b=$(size_of "$1")
+  (( b - a > 44100 )) || fail "the mixer wrote only $((b - a)) bytes in $2 s"
+  rms "$1" "$a" "$b"
+}
+
+# Pixels that differ between two crops of the panel's rectangle.
+panel_diff() {
+  convert "$OUT/$1.png" -crop "$PANEL_CROP" +repage "$WORK/a.png"
+  convert "$OUT/$2.png" -crop "$PANEL_CROP" +repage "$WORK/b.png"
+  local m
+  m=$(compare -metric AE -fuzz 2% "$WORK/a.png" "$WORK/b.png" null: 2>&1 || true)
+  # "1234" or "1.234e+03 (0.01)", depending on the ImageMagick version
+  python3 -c "import sys; print(int(float(sys.argv[1].split()[0])))" "$m"
+}
+
+stored() {  # key -> value, or "absent"
+  python3 - "$DATA" "$1" <<'EOF'
+import os, sqlite3, sys
+data, key = sys.argv[1], sys.argv[2]
+for root, _, files in os.walk(data):
+    for name in files:
+        path = os.path.join(root, name)
+        try:
+            con = sqlite3.connect("file:%s?mode=ro" % path, uri=True)
+            row = con.execute("SELECT value FROM prefs WHERE key = ?", (key,)).fetchone()
+            con.close()
+        except sqlite3.Error:
+            continue
+        print(row[0] if row else "absent")
+        sys.exit()
+print("no-store")
+EOF
+}
+
+quiet() { python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 1.0 else 1)" "$1"; }
+loud() { python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > 50.0 else 1)" "$1"; }
+
+# ---- first run: music plays, the switch silences it
+A1="$WORK/run1.raw"
+start_app "$A1"
+r=$(listen "$A1" 1.5); echo "run 1, music at start: rms $r"
+loud "$r" || fail "no music at start (rms $r)"
+
+shot closed
+tap $SET_BUTTON
+shot panel_open
+d=$(panel_diff closed panel_open); echo "panel opened: $d pixels changed"
+(( d > 50000 )) || fail "the set button did not open the panel"
+
+tap $MUSIC_OFF
+sleep 0.6  # the click of the switch fades
+r=$(listen "$A1" 1.5); echo "run 1, after music off: rms $r"
+quiet "$r" || fail "music still heard after switching it off (rms $r)"
+
+tap $EFFECTS_OFF
+tap $SCORE_OFF
+shot panel_switched
+stop_app
+
+for kv in BGMusicSwitch=-1 SoundEffectSwitch=-1 ScorePanelSwitch=-1; do
+  v=$(stored "${kv%%=*}"); echo "stored ${kv%%=*} = $v"
+  [[ "$v" == "${kv#*=}" ]] || fail "${kv%%=*} stored as $v"
+done
+v=$(stored TucaoPanelSwitch); echo "stored TucaoPanelSwitch = $v"
+[[ "$v" == absent || "$v" == 0 ]] || fail "TucaoPanelSwitch stored as $v"
+
+# ---- second run: the switches come back as they were left
+A2="$WORK/run2.raw"
+start_app "$A2"
+r=$(rms "$A2" 0 "$(size_of "$A2")"); echo "run 2, from wake: rms $r"
+quiet "$r" || fail "music started although it was switched off (rms $r)"
+tap $SET_BUTTON
+shot panel_restarted
+d=$(panel_diff panel_switched panel_restarted); echo "panel after restart: $d pixels differ"
+(( d < 2000 )) || fail "the panel after a restart differs from how it was left"
+
+tap $MUSIC_ON
+r=$(listen "$A2" 1.5); echo "run 2, music back on: rms $r"
+loud "$r" || fail "music did not come back (rms $r)"
+stop_app
+v=$(stored BGMusicSwitch); echo "stored BGMusicSwitch = $v"
+[[ "$v" == 0 ]] || fail "BGMusicSwitch stored as $v after turning it on"
+
+echo "screenshots in $OUT"
+echo "PASS settings_audio"
