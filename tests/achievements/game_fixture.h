@@ -69,7 +69,7 @@ class GameFixture : public ::testing::Test {
   // A real drag from hole to hole, as the player makes it.
   void Drag(rules::Cell from, rules::Cell to) { app.DragWorld(HoleWorld(from), HoleWorld(to)); }
 
-  int CongratulationSounds() const {
+  int CongratulationSounds() {
     const auto played = app.audio().played();
     return int(std::count(played.begin(), played.end(), sounds::Congratulate()->name));
   }
@@ -87,7 +87,7 @@ class GameFixture : public ::testing::Test {
     eng::GameObject* o = gc && gc->canvas ? gc->canvas->Find("CongratulatePanel") : nullptr;
     return o && o->activeInHierarchy();
   }
-  std::vector<int> Earned() const {
+  std::vector<int> Earned() {
     std::vector<int> out;
     for (const auto& a : achievements::kAll)
       if (app.engine().prefs().GetInt(std::string(a.key)) == 1) out.push_back(a.number);
