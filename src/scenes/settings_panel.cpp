@@ -62,27 +62,24 @@ const char* const kJoinUsText =
 }  // namespace
 
 void AddSoundManager(eng::GameObject* parent) {
-  auto* obj = parent->CreateChild("SoundManager");
-  // Clips must be in place before the component wakes, so the component goes
-  // on an inactive object that is switched on once it is filled in.
-  const bool wasActive = obj->activeSelf();
-  obj->SetActive(false);
-  auto* sm = obj->AddComponent<SoundManager>();
-  sm->luoziAudioClip = sounds::Luozi();
-  sm->huiziAudioClip = sounds::Huizi();
-  sm->bgAudioClip = sounds::BgMusic();
-  sm->bianshenAudioClip = sounds::Bianshen();
-  sm->clickAudioClip = sounds::Click();
-  sm->congratulateAudioClip = sounds::Congratulate();
-  obj->SetActive(wasActive);
+  // Built as a template so the clips are in place before the component wakes,
+  // also when `parent` is already running.
+  eng::Engine::Get().Instantiate(
+      [](eng::GameObject& obj) {
+        auto* sm = obj.AddComponent<SoundManager>();
+        sm->luoziAudioClip = sounds::Luozi();
+        sm->huiziAudioClip = sounds::Huizi();
+        sm->bgAudioClip = sounds::BgMusic();
+        sm->bianshenAudioClip = sounds::Bianshen();
+        sm->clickAudioClip = sounds::Click();
+        sm->congratulateAudioClip = sounds::Congratulate();
+      },
+      parent, parent->position(), "SoundManager");
 }
 
 void AddSettingsPanel(eng::GameObject* canvas) {
   auto* root = ui::MakeGroup(canvas, "SetController", {0, 0, kScreenW, kScreenH});
   auto* sc = root->AddComponent<SetController>();
-
-  sc->setButton = ui::MakeButton(root, "SetButton", {470, 10, 60, 60}, "设",
-                                 art::ButtonStyle::Icon, 30);
 
   // The panel with the switches; hidden until the set button opens it.
   auto* panelHost = ui::MakeGroup(root, "SetPanel", kPanel);
@@ -126,6 +123,10 @@ void AddSettingsPanel(eng::GameObject* canvas) {
   sc->closeButton = ui::MakeButton(panelHost, "CloseButton", {kPanel.w - 210, kPanel.h - 80, 170, 60},
                                    "关闭", art::ButtonStyle::Primary, 26);
   panelHost->SetActive(false);
+
+  // After the panel, so it stays above the backdrop and can close it again.
+  sc->setButton = ui::MakeButton(root, "SetButton", {470, 10, 60, 60}, "设",
+                                 art::ButtonStyle::Icon, 30);
 
   // Join-us panel, above the set panel.
   constexpr eng::Rect kJoin{60, 250, 420, 440};
