@@ -277,7 +277,8 @@ void Engine::Frame(float dt) {
   runPhase(true);
 
   ApplyDestroys();
-  if (!pendingScene_.empty()) ReplaceScene(pendingScene_);
+  // By value: ReplaceScene clears pendingScene_ before it reads the name.
+  if (!pendingScene_.empty()) ReplaceScene(std::string(pendingScene_));
   keepAwakeLast_ = keepAwake_;
 }
 
