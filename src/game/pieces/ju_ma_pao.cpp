@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "game/board/game_controller.h"
 #include "game/board/qizi.h"
 #include "game/board/rules.h"
 
@@ -27,15 +26,7 @@ void MoveByMarker(Qizi& q, VictimFn victimOf) {
     q.ReturnToOwnHole();
     return;
   }
-  const rules::Cell victim = victimOf(rules::Cell{q.indexX, q.indexY}, MarkerHole(marker));
-  GameController* gc = GameController::Get();
-  // A marker always stands for a kill; with nobody left to kill there is no
-  // move, so the piece goes home instead of landing for free.
-  if (!gc || !gc->At(victim.x, victim.y)) {
-    q.ReturnToOwnHole();
-    return;
-  }
-  q.CaptureOnto(marker, victim, /*addLevel=*/true);
+  q.CaptureOnto(marker, victimOf(rules::Cell{q.indexX, q.indexY}, MarkerHole(marker)), /*addLevel=*/true);
 }
 
 }  // namespace
