@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/engine.h"
+
 namespace zorvat::platform {
 
 std::string AccountUser::ToString() const {
@@ -12,6 +14,19 @@ std::string AccountService::Field(const AccountUser& user, const std::string& na
   if (name == "nickname") return user.nickname;
   if (name == "objectId") return user.objectId;
   throw std::runtime_error("unknown user field: " + name);
+}
+
+void DeliverLater(std::function<void()> f) {
+  // A zero delay asked during a frame would still run in that frame's timer
+  // pass; hop once more until the frame counter has moved on.
+  eng::Engine& e = eng::Engine::Get();
+  long asked = e.frameCount();
+  e.Invoke(nullptr, 0, [f = std::move(f), asked]() mutable {
+    if (eng::Engine::Get().frameCount() > asked)
+      f();
+    else
+      DeliverLater(std::move(f));
+  });
 }
 
 namespace {

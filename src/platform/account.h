@@ -51,6 +51,10 @@ class AccountService {
   virtual void Logout(std::function<void()> done = {}) = 0;
 };
 
+// Runs `f` on the main thread on a later frame than the current one; how
+// every account answer is delivered.
+void DeliverLater(std::function<void()> f);
+
 // The service the game uses; set by the app (desktop) or a test (double).
 AccountService* Accounts();
 void SetAccounts(std::unique_ptr<AccountService> service);

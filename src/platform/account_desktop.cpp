@@ -149,13 +149,13 @@ class DesktopAccountService : public AccountService {
 
   void GetCurrentUser(UserCallback done) override {
     auto user = state_->Current();
-    eng::Engine::Get().Invoke(nullptr, 0, [done = std::move(done), user] { done(user); });
+    DeliverLater([done = std::move(done), user] { done(user); });
   }
 
   void LoginWithPlatformAccount(LoginCallback done) override {
     eng::GameObject* root = eng::Engine::Get().sceneRoot();
     if (!root) {
-      eng::Engine::Get().Invoke(nullptr, 0, [done = std::move(done)] {
+      DeliverLater([done = std::move(done)] {
         done(std::nullopt, AccountError{80001, "没有可显示授权界面的场景"});
       });
       return;
@@ -167,7 +167,7 @@ class DesktopAccountService : public AccountService {
   void Logout(std::function<void()> done) override {
     state_->loggedIn = false;
     state_->Save();
-    if (done) eng::Engine::Get().Invoke(nullptr, 0, std::move(done));
+    if (done) DeliverLater(std::move(done));
   }
 
  private:
@@ -195,7 +195,7 @@ class DesktopAccountService : public AccountService {
       if (*answered) return;
       *answered = true;
       if (auto* o = self.get()) eng::Engine::Get().Destroy(o);
-      eng::Engine::Get().Invoke(nullptr, 0, [shared, user, err] { (*shared)(user, err); });
+      DeliverLater([shared, user, err] { (*shared)(user, err); });
     };
 
     SheetButton(sheet, "BTN_Authorize", {40, 190, 460, 70}, "授权登录", eng::Color::Rgb(7, 193, 96),

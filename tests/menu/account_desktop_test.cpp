@@ -1,0 +1,239 @@
+#include "platform/account_desktop.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "menu/menu_fixture.h"
+
+namespace zorvat::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::AccountError;
+using platform::AccountUser;
+
+constexpr const char* kSecret = "Zk3TokenShouldNeverLeaveMemory0123456789";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool IsHexId(const std::string& s) {
+  return s.size() == 24 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+class DesktopAccountTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zorvat-account-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    cfg.dataDir = dir.string();
+    cfg.nickname = "桌面玩家";
+    cfg.accountClientToken = kSecret;
+    app.engine().RegisterScene("Blank", [](eng::GameObject&) {});
+    ASSERT_TRUE(app.Load("Blank"));
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::unique_ptr<platform::AccountService> Make() {
+    auto s = platform::MakeDesktopAccountService(cfg);
+    s->Initialize({cfg.accountClientId, cfg.accountClientToken, cfg.accountServerUrl, "mainland-china"});
+    return s;
+  }
+  std::optional<AccountUser> Current(platform::AccountService& s) {
+    std::optional<AccountUser> got;
+    bool answered = false;
+    s.GetCurrentUser([&](std::optional<AccountUser> u) {
+      got = u;
+      answered = true;
+    });
+    EXPECT_FALSE(answered);  // never inside the call
+    app.Step(2);
+    EXPECT_TRUE(answered);
+    return got;
+  }
+  struct LoginResult {
+    bool answered = false;
+    std::optional<AccountUser> user;
+    std::optional<AccountError> error;
+  };
+  // Starts a login and answers the overlay with the button at `path`.
+  LoginResult LoginVia(platform::AccountService& s, const char* path) {
+    LoginResult r;
+    s.LoginWithPlatformAccount([&](std::optional<AccountUser> u, std::optional<AccountError> e) {
+      r.answered = true;
+      r.user = u;
+      r.error = e;
+    });
+    app.Step();
+    EXPECT_TRUE(app.Visible(platform::kAuthOverlayName));
+    EXPECT_FALSE(r.answered);
+    EXPECT_TRUE(app.Tap(path)) << path;
+    app.Step(2);
+    EXPECT_TRUE(r.answered);
+    EXPECT_EQ(app.Find(platform::kAuthOverlayName), nullptr);
+    return r;
+  }
+  fs::path File() const { return dir / "account.json"; }
+
+  eng::testing::HeadlessApp app;
+  fs::path dir;
+  Config cfg;
+};
+
+TEST_F(DesktopAccountTest, RemembersItsUserAcrossInstancesWithoutTheToken) {
+  eng::log::Capture cap;
+  AccountUser first;
+  {
+    auto s = Make();
+    EXPECT_FALSE(Current(*s));
+    LoginResult r = LoginVia(*s, platform::kAuthConfirmPath);
+    ASSERT_TRUE(r.user);
+    EXPECT_FALSE(r.error);
+    EXPECT_TRUE(IsHexId(r.user->objectId)) << r.user->objectId;
+    EXPECT_EQ(r.user->nickname, "桌面玩家");
+    EXPECT_EQ(s->Field(*r.user, "nickname"), "桌面玩家");
+    first = *r.user;
+  }
+  auto again = Make();
+  auto cur = Current(*again);
+  ASSERT_TRUE(cur);
+  EXPECT_EQ(cur->objectId, first.objectId);
+  EXPECT_EQ(cur->nickname, first.nickname);
+
+  std::string stored = ReadFile(File());
+  EXPECT_NE(stored.find(first.objectId), std::string::npos);
+  EXPECT_EQ(stored.find(kSecret), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "account.json.tmp"));
+  for (auto& t : cap.texts()) EXPECT_EQ(t.find(kSecret), std::string::npos) << t;
+}
+
+TEST_F(DesktopAccountTest, OverlayNamesTheAccountItWillUse) {
+  auto s = Make();
+  s->LoginWithPlatformAccount([](auto, auto) {});
+  app.Step();
+  std::string all;
+  std::function<void(eng::GameObject*)> collect = [&](eng::GameObject* o) {
+    if (auto* l = o->GetComponent<eng::Label>()) all += l->text + "|";
+    for (auto& c : o->children()) collect(c.get());
+  };
+  collect(app.Find(platform::kAuthOverlayName));
+  for (const char* want : {"使用游戏平台账号登录", "桌面玩家", "授权登录", "取消"})
+    EXPECT_NE(all.find(want), std::string::npos) << want << " in " << all;
+}
+
+TEST_F(DesktopAccountTest, CancelFailsWith80002AndRemembersNothing) {
+  auto s = Make();
+  LoginResult r = LoginVia(*s, platform::kAuthCancelPath);
+  EXPECT_FALSE(r.user);
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->code, 80002);
+  EXPECT_FALSE(r.error->message.empty());
+  EXPECT_FALSE(Current(*s));
+  EXPECT_FALSE(Current(*Make()));
+}
+
+TEST_F(DesktopAccountTest, LogoutForgetsTheSessionButKeepsTheAccountId) {
+  auto s = Make();
+  LoginResult r = LoginVia(*s, platform::kAuthConfirmPath);
+  ASSERT_TRUE(r.user);
+  bool done = false;
+  s->Logout([&] { done = true; });
+  EXPECT_FALSE(Current(*s));
+  EXPECT_TRUE(done);
+  auto next = Make();
+  EXPECT_FALSE(Current(*next));
+  // The same machine account signs in again under its old id.
+  LoginResult back = LoginVia(*next, platform::kAuthConfirmPath);
+  ASSERT_TRUE(back.user);
+  EXPECT_EQ(back.user->objectId, r.user->objectId);
+}
+
+TEST_F(DesktopAccountTest, UnreadableFileIsOneErrorAndLoggedOut) {
+  const char* bodies[] = {
+      "{ not json",
+      R"({"objectId": 7, "nickname": "x", "loggedIn": true})",
+      R"({"objectId": "../../etc/passwd", "nickname": "x", "loggedIn": true})",
+      "",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    std::ofstream(File(), std::ios::binary | std::ios::trunc) << body;
+    eng::log::Capture cap;
+    auto s = Make();
+    EXPECT_FALSE(Current(*s));
+    ASSERT_EQ(cap.lines().size(), 1u);
+    EXPECT_EQ(cap.lines()[0].level, eng::log::Level::Error);
+    // Kept aside, not overwritten by the next login.
+    EXPECT_EQ(ReadFile(dir / "account.json.corrupt"), body);
+    LoginResult r = LoginVia(*s, platform::kAuthConfirmPath);
+    ASSERT_TRUE(r.user);
+    EXPECT_TRUE(Current(*Make()));
+    fs::remove(dir / "account.json.corrupt");
+  }
+}
+
+TEST_F(DesktopAccountTest, NewUserIsNamedAfterTheSystemUserWithoutASetting) {
+  cfg.nickname.clear();
+  auto s = Make();
+  LoginResult r = LoginVia(*s, platform::kAuthConfirmPath);
+  ASSERT_TRUE(r.user);
+  const passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(r.user->nickname, pw->pw_name);
+}
+
+TEST_F(DesktopAccountTest, UnknownFieldThrows) {
+  auto s = Make();
+  EXPECT_THROW(s->Field(AccountUser{"a", "b"}, "email"), std::runtime_error);
+  EXPECT_EQ(AccountUser({"0123", "小明"}).ToString().find(kSecret), std::string::npos);
+}
+
+// The menu over the desktop service: first login, then a restart of the run.
+TEST_F(DesktopAccountTest, MenuLogsInOnceAndARestartGoesStraightToTheButtons) {
+  ResetIdentity();
+  SetConfig(cfg);
+  platform::SetAccounts(Make());
+  app.engine().RegisterScene("MainPageScene", [](eng::GameObject& r) { scenes::BuildMainPage(r); });
+  eng::log::Capture cap;
+  ASSERT_TRUE(app.Load("MainPageScene"));
+  app.Step(2);
+  ASSERT_TRUE(app.Visible(kLoginWindow));
+  ASSERT_TRUE(app.Tap(kToggle));
+  ASSERT_TRUE(app.Tap(kLoginButton));
+  app.Step(3);
+  ASSERT_TRUE(app.Tap(platform::kAuthConfirmPath));
+  app.Step(3);
+  EXPECT_TRUE(HomeController::isLogin);
+  EXPECT_TRUE(IsHexId(HomeController::userId));
+  EXPECT_EQ(HomeController::userNickName, "桌面玩家");
+  EXPECT_TRUE(app.Visible(kButtons));
+  std::string id = HomeController::userId;
+
+  // A new run: fresh identity, a new service over the same directory.
+  ResetIdentity();
+  platform::SetAccounts(Make());
+  ASSERT_TRUE(app.Load("MainPageScene"));
+  app.Step(2);
+  EXPECT_TRUE(app.Visible(kButtons));
+  EXPECT_FALSE(app.Visible(kLoginWindow));
+  EXPECT_EQ(HomeController::userId, id);
+  for (auto& t : cap.texts()) EXPECT_EQ(t.find(kSecret), std::string::npos) << t;
+
+  platform::SetAccounts(nullptr);
+  ResetIdentity();
+  SetConfig(Config{});
+}
+
+}  // namespace
+}  // namespace zorvat::testing
