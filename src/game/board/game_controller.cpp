@@ -1,0 +1,242 @@
+#include "game/board/game_controller.h"
+
+#include <string>
+
+#include "engine/log.h"
+#include "engine/random.h"
+#include "game/board/qizi.h"
+#include "game/board/rules.h"
+#include "game/pieces/dianjiangling.h"
+#include "settings/set_controller.h"
+#include "settings/sound_manager.h"
+
+namespace zorvat {
+
+eng::Handle<GameController> GameController::Instance;
+
+namespace {
+
+constexpr int kGrid = 7;
+constexpr int kSlots = 3;
+constexpr int kRefillThreshold = 7;
+constexpr int kRankingScore = 20;
+
+eng::Vec3 HolePosition(int x, int y) { return {float(x - 3), float(y - 3), 0}; }
+
+Qizi* QiziOf(const eng::ObjectHandle& h) {
+  eng::GameObject* o = h.get();
+  return o ? o->GetComponent<Qizi>() : nullptr;
+}
+
+}  // namespace
+
+GameController::GameController()
+    : tucaoJu("主公，此乃战车，很厉害的哦，可以横冲直撞无视距离杀敌！"),
+      tucaoMa("主公，此乃战马，除了具备普通士兵能力外，还可以走日~走日，马走日嘛。当心不要蹩马腿！"),
+      tucaoPao("主公，此乃炮车，杀敌后可以在敌后任意空地落脚，十分厉害！"),
+      tucaoMode3{
+          "此乃无尽战场，棋子减少到7颗时会自动补充随机1到3颗",
+          "将左上角的点将令拖到普通棋子上，会随机进阶为车马炮",
+          "普通棋子在杀敌数到达3时，会随机进阶为车马炮",
+          "车马炮每杀敌10人后会升1级，升级后杀敌得到的积分会更多",
+      },
+      tucaoMode2{
+          "车马炮各自有各自的能力，且杀敌或被杀时有更多的积分",
+          "欢迎来到象棋模式，不用怀疑，咱们还是在玩Zorvat",
+          "车马炮可以留到最后再杀",
+          "当杀到棋盘上只剩一颗子时即获胜",
+      },
+      tucaoMode1{
+          "Zorvat规则与跳棋有一定类似，可以通过跳过某个棋子将其杀掉，并移动当前棋子位置",
+          "欢迎来到Zorvat的世界，我们的敌人始终只有自己一个人",
+          "一个人的游戏，孤独让我快乐",
+          "当杀到棋盘上只剩一颗子时即获胜",
+      } {}
+
+void GameController::Awake() {
+  Instance = this;
+  dianjianglingLists = {};
+  bestScore = eng::Engine::Get().prefs().GetInt("BS" + std::to_string(mode));
+  ShowBestScore();
+
+  // Listeners hold a handle: a button may outlive this component by a frame.
+  eng::Handle<GameController> self(this);
+  if (restetButton) restetButton->AddListener([self] { if (self) self->Reset(); });
+  if (exitButton) exitButton->AddListener([] { eng::Engine::Get().Quit(); });
+  if (backButton) backButton->AddListener([self] { if (self) self->GoBack(); });
+  if (zorvatButton) zorvatButton->AddListener([self] { if (self) self->InitTucao(0); });
+}
+
+void GameController::Start() {
+  ResetCore();
+  if (SetController* sc = SetController::Get()) {
+    sc->InitScorePanel();
+    sc->InitTucaoPanel();
+  }
+}
+
+void GameController::Reset() {
+  sound::Click();
+  ResetCore();
+}
+
+void GameController::ResetCore() {
+  ClearQizis();
+  InitQizis();
+  InitTucao(0);
+  if (mode == 3) {
+    ClearDianjiangling();
+    InitDianjianglings(2);
+    if (eng::GameObject* ad = adController.get()) ad->SetActive(false);
+  }
+  score = 0;
+  if (scoreText) scoreText->text = scorePrefix + std::to_string(score);
+}
+
+void GameController::GoBack() { eng::Engine::Get().LoadScene("MainPageScene"); }
+
+void GameController::Exit() { eng::Engine::Get().Quit(); }
+
+void GameController::InitQizis() {
+  if (mode != 1 && mode != 2 && mode != 3) return;
+  eng::Engine& e = eng::Engine::Get();
+  for (int x = 0; x < kGrid; ++x)
+    for (int y = 0; y < kGrid; ++y) {
+      if (IsOutOfRange4InitQizis(x, y)) continue;
+      eng::GameObject* obj = e.Instantiate(qiziPrefab, gameObject(), HolePosition(x, y), "Qizi");
+      if (Qizi* q = obj->GetComponent<Qizi>()) q->SetIndexs(x, y);
+      qiziLists[x][y] = obj;
+    }
+  if (mode != 2) return;
+
+  const eng::Template* promoted[] = {&xiangqizi1Prefab, &xiangqizi2Prefab, &xiangqizi3Prefab};
+  std::vector<rules::Cell> chosen;
+  for (const eng::Template* prefab : promoted) {
+    int x = 0, y = 0;
+    for (;;) {
+      x = eng::RandomInt(0, 6);
+      y = eng::RandomInt(0, 6);
+      if (IsOutOfRange4InitQizis(x, y)) continue;
+      bool taken = false;
+      for (rules::Cell c : chosen) taken = taken || (c.x == x && c.y == y);
+      if (!taken) break;
+    }
+    chosen.push_back({x, y});
+    if (eng::GameObject* soldier = qiziLists[x][y].get()) e.Destroy(soldier);
+    eng::GameObject* obj = e.Instantiate(*prefab, gameObject(), HolePosition(x, y), "Qizi");
+    if (Qizi* q = obj->GetComponent<Qizi>()) q->SetIndexs(x, y);
+    qiziLists[x][y] = obj;
+  }
+}
+
+void GameController::ClearQizis() {
+  for (auto& column : qiziLists)
+    for (eng::ObjectHandle& cell : column) {
+      if (eng::GameObject* o = cell.get()) eng::Engine::Get().Destroy(o);
+      cell.reset();
+    }
+}
+
+bool GameController::IsOutOfRange4InitQizis(int x, int y) const { return !rules::IsStartingHole(x, y); }
+
+bool GameController::IsOutOfRange4Luozi(int x, int y) const { return !rules::IsHole(x, y); }
+
+void GameController::AddScore(int scoreToAdd) {
+  score += scoreToAdd;
+  if (scoreText) scoreText->text = scorePrefix + std::to_string(score);
+  if (score <= bestScore) return;
+  if (score >= kRankingScore && mode == 3)
+    if (eng::Button* b = recordRankingListButton.get()) b->gameObject()->SetActive(true);
+  bestScore = score;
+  ShowBestScore();
+  // Stored at once: a game may end by the app being killed.
+  eng::Engine::Get().prefs().SetInt("BS" + std::to_string(mode), bestScore);
+}
+
+void GameController::SupplyQizis() {
+  int count = GetLeftQiziNumber();
+  if (count > kRefillThreshold) return;
+  const int target = kRefillThreshold + eng::RandomInt(1, 3);
+  eng::Engine& e = eng::Engine::Get();
+  // At most 10 of 33 holes are taken here, so free holes always remain.
+  while (count < target) {
+    const int x = eng::RandomInt(0, 6);
+    const int y = eng::RandomInt(0, 6);
+    if (IsOutOfRange4Luozi(x, y) || qiziLists[x][y]) continue;
+    eng::GameObject* obj = e.Instantiate(qiziPrefab, gameObject(), HolePosition(x, y), "Qizi");
+    if (Qizi* q = obj->GetComponent<Qizi>()) {
+      q->SetIndexs(x, y);
+      q->PlayFireCircleSpecialEffect();
+    }
+    qiziLists[x][y] = obj;
+    ++count;
+  }
+}
+
+int GameController::GetLeftQiziNumber() const {
+  int n = 0;
+  for (const auto& column : qiziLists)
+    for (const eng::ObjectHandle& cell : column)
+      if (cell) ++n;
+  return n;
+}
+
+Qizi* GameController::GetLeftQizi() const {
+  for (int x = 0; x < kGrid; ++x)
+    for (int y = 0; y < kGrid; ++y)
+      if (qiziLists[x][y]) return QiziOf(qiziLists[x][y]);
+  return nullptr;
+}
+
+Qizi* GameController::At(int x, int y) const {
+  if (x < 0 || x >= kGrid || y < 0 || y >= kGrid) return nullptr;
+  return QiziOf(qiziLists[x][y]);
+}
+
+void GameController::ClearDianjiangling() {
+  for (eng::ObjectHandle& slot : dianjianglingLists) {
+    if (eng::GameObject* o = slot.get()) eng::Engine::Get().Destroy(o);
+    slot.reset();
+  }
+}
+
+void GameController::InitDianjianglings(int number) {
+  eng::Engine& e = eng::Engine::Get();
+  for (int i = 0; i < number && i < kSlots; ++i) {
+    eng::GameObject* obj = e.Instantiate(dianjianglingPrefab, gameObject(), {0, 0, 0}, "Dianjiangling");
+    if (auto* d = obj->GetComponent<Dianjiangling>()) d->RefreshIndexAndPostion(i);
+    dianjianglingLists[i] = obj;
+  }
+}
+
+void GameController::InitTucao(int type) {
+  const std::vector<std::string>* lines = nullptr;
+  const std::string* line = nullptr;
+  switch (type) {
+    case 0:
+      lines = mode == 1 ? &tucaoMode1 : mode == 2 ? &tucaoMode2 : mode == 3 ? &tucaoMode3 : nullptr;
+      if (lines && !lines->empty()) line = &(*lines)[eng::RandomInt(0, int(lines->size()) - 1)];
+      break;
+    case 1: line = &tucaoJu; break;
+    case 2: line = &tucaoMa; break;
+    case 3: line = &tucaoPao; break;
+    default: break;
+  }
+  if (line && tucaoText) tucaoText->text = *line;
+}
+
+void GameController::ShowCongratuatePanel(const std::string& congratuateValue) {
+  eng::GameObject* c = canvas.get();
+  if (!c) return;
+  eng::GameObject* panel = c->Find("CongratulatePanel");
+  if (!panel) return;
+  if (eng::GameObject* t = panel->Find("CongratulateImage/CongratulateText"))
+    if (auto* label = t->GetComponent<eng::Label>()) label->text = congratuateValue;
+  panel->SetActive(true);
+}
+
+void GameController::ShowBestScore() {
+  if (bestScoreText) bestScoreText->text = bestScorePrefix + std::to_string(bestScore);
+}
+
+}  // namespace zorvat

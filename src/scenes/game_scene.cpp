@@ -1,0 +1,161 @@
+// The three game scenes: board, controller with its templates, and the
+// screen around the board (score, adviser line, buttons, panels).
+#include <string>
+
+#include "assets/art.h"
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "engine/ui.h"
+#include "game/board/congratulate.h"
+#include "game/board/game_controller.h"
+#include "scenes/piece_templates.h"
+#include "scenes/scenes.h"
+#include "scenes/ui_kit.h"
+
+namespace zorvat::scenes {
+namespace {
+
+using art::ButtonStyle;
+using art::PanelStyle;
+namespace pal = ui::palette;
+
+constexpr float kScreenW = 540;
+constexpr float kScreenH = 960;
+// The visible world at the default camera: 15 units high, centred at y 0.5.
+constexpr float kWorldW = kScreenW / 64.0f;
+constexpr float kWorldH = kScreenH / 64.0f;
+constexpr float kBoardSize = 7.6f;
+
+const char* ModeTitle(int mode) {
+  switch (mode) {
+    case 1: return "普通模式";
+    case 2: return "象棋模式";
+    case 3: return "无尽模式";
+    default: return "";
+  }
+}
+
+void AddWorldSprite(eng::GameObject& root, const std::string& name, eng::ImagePtr image, eng::Vec2 size,
+                    eng::Vec3 at, int order) {
+  eng::GameObject* o = root.CreateChild(name);
+  o->localPosition = at;
+  auto* sr = o->AddComponent<eng::SpriteRenderer>();
+  sr->image = std::move(image);
+  sr->size = size;
+  sr->sortingOrder = order;
+}
+
+void BuildTopBar(eng::GameObject* canvas, GameController* gc, int mode) {
+  eng::GameObject* bar = ui::MakeGroup(canvas, "TopBar", {0, 10, kScreenW, 60});
+  gc->backButton = ui::MakeButton(bar, "BackButton", {10, 0, 110, 60}, "返回", ButtonStyle::Secondary, 26);
+  eng::Label* title = ui::MakeLabel(bar, "ModeTitle", {130, 0, 280, 60}, ModeTitle(mode), 34, pal::kIvory);
+  title->bold = true;
+  title->serif = true;
+  title->shadow = true;
+}
+
+void BuildScorePanel(eng::GameObject* canvas, GameController* gc) {
+  eng::GameObject* panel = ui::MakePanel(canvas, "ScorePanel", {20, 75, 500, 50}, PanelStyle::Dark);
+  gc->scoreText = ui::MakeLabel(panel, "ScoreText", {20, 0, 230, 50}, gc->scorePrefix + "0", 26, pal::kIvory,
+                                eng::Label::Align::Left);
+  gc->scoreText->bold = true;
+  gc->bestScoreText = ui::MakeLabel(panel, "BestScoreText", {250, 0, 230, 50}, gc->bestScorePrefix + "0", 26,
+                                    pal::kGold, eng::Label::Align::Right);
+  gc->bestScoreText->bold = true;
+}
+
+void BuildTucaoPanel(eng::GameObject* canvas, GameController* gc) {
+  eng::GameObject* panel = ui::MakePanel(canvas, "TucaoPanel", {20, 130, 500, 75}, PanelStyle::Paper);
+  gc->zorvatButton = ui::MakeButton(panel, "ZorvatButton", {6, 6, 63, 63}, "谋", ButtonStyle::Icon, 32);
+  eng::Label* line = ui::MakeLabel(panel, "TucaoText", {76, 2, 418, 71}, "", 19, pal::kInk,
+                                   eng::Label::Align::Left);
+  line->wrap = true;
+  gc->tucaoText = line;
+}
+
+void BuildBottomButtons(eng::GameObject* canvas, GameController* gc) {
+  gc->restetButton =
+      ui::MakeButton(canvas, "RestartButton", {30, 800, 230, 72}, "重新开始", ButtonStyle::Primary, 30);
+  gc->exitButton = ui::MakeButton(canvas, "ExitButton", {280, 800, 230, 72}, "退出游戏", ButtonStyle::Danger, 30);
+
+  eng::Button* rank =
+      ui::MakeButton(canvas, "RecordRankingListButton", {120, 884, 300, 62}, "提交排行榜", ButtonStyle::Secondary, 28);
+  eng::Handle<GameController> h(gc);
+  rank->AddListener([h] {
+    if (h) h->ClickRecordRankingListButton();
+  });
+  rank->gameObject()->SetActive(false);  // AddScore shows it for a good endless score
+  gc->recordRankingListButton = rank;
+}
+
+void BuildAdControl(eng::GameObject* canvas, GameController* gc) {
+  // Stands where the tokens were; shown once the last token is used.
+  eng::GameObject* ad = ui::MakeGroup(canvas, "AdController", {20, 210, 280, 54});
+  eng::Button* watch =
+      ui::MakeButton(ad, "WatchAdButton", {0, 0, 280, 54}, "观看视频 获得点将令", ButtonStyle::Secondary, 22);
+  watch->AddListener([] { eng::log::Info("rewarded video is not available yet"); });
+  ad->SetActive(false);
+  gc->adController = ad;
+}
+
+void BuildCongratulatePanel(eng::GameObject* canvas) {
+  eng::GameObject* panel = ui::MakeGroup(canvas, "CongratulatePanel", {0, 0, kScreenW, kScreenH});
+  auto* closer = panel->AddComponent<Congratulate>();
+  eng::Handle<Congratulate> h(closer);
+  auto close = [h] {
+    if (h) h->UnActiveSelf();
+  };
+
+  // Tapping anywhere closes it, and nothing under it is picked up meanwhile.
+  eng::UiImage* dim = ui::MakeImage(panel, "Backdrop", {0, 0, kScreenW, kScreenH}, nullptr, {0, 0, 0, 0.45f});
+  dim->gameObject()->AddComponent<eng::Button>()->AddListener(close);
+
+  eng::GameObject* image = ui::MakePanel(panel, "CongratulateImage", {60, 350, 420, 260}, PanelStyle::Lacquer);
+  eng::Label* head = ui::MakeLabel(image, "Title", {0, 18, 420, 50}, "恭喜主公", 34, pal::kGold);
+  head->bold = true;
+  head->serif = true;
+  eng::Label* text = ui::MakeLabel(image, "CongratulateText", {24, 72, 372, 96}, "", 30, pal::kIvory);
+  text->bold = true;
+  text->shadow = true;
+  ui::MakeButton(image, "CloseButton", {130, 180, 160, 60}, "好的", ButtonStyle::Primary, 28)->AddListener(close);
+  panel->SetActive(false);
+}
+
+}  // namespace
+
+void BuildGameScene(eng::GameObject& root, int mode) {
+  AddWorldSprite(root, "Backdrop", art::Background(int(kScreenW), int(kScreenH)), {kWorldW, kWorldH},
+                 {0, 0.5f, 0}, -100);
+  AddWorldSprite(root, "Board", art::Board(), {kBoardSize, kBoardSize}, {0, 0, 0}, -50);
+
+  // Every piece, marker, token and effect is created under this object, so
+  // it stays at the origin: scene and local positions are the same.
+  eng::GameObject* gcObj = root.CreateChild("GameController");
+  auto* gc = gcObj->AddComponent<GameController>();
+  gc->mode = mode;
+  gc->qiziPrefab = PieceTemplate(0);
+  gc->xiangqizi1Prefab = PieceTemplate(1);
+  gc->xiangqizi2Prefab = PieceTemplate(2);
+  gc->xiangqizi3Prefab = PieceTemplate(3);
+  gc->dianjianglingPrefab = TokenTemplate();
+  gc->fireCirclePrefab = FireCircleTemplate();
+
+  eng::GameObject* canvas = ui::MakeCanvas(&root);
+  gc->canvas = canvas;
+  BuildTopBar(canvas, gc, mode);
+  BuildScorePanel(canvas, gc);
+  BuildTucaoPanel(canvas, gc);
+  BuildAdControl(canvas, gc);
+  BuildBottomButtons(canvas, gc);
+  BuildCongratulatePanel(canvas);
+
+  AddSettingsPanel(canvas);
+  AddSoundManager(&root);
+
+  eng::Handle<GameController> h(gc);
+  eng::Engine::Get().SetBackAction([h] {
+    if (h) h->GoBack();
+  });
+}
+
+}  // namespace zorvat::scenes

@@ -1,0 +1,186 @@
+#include "scenes/piece_templates.h"
+
+#include <algorithm>
+#include <string>
+
+#include "assets/art.h"
+#include "engine/sprite.h"
+#include "engine/trail.h"
+#include "engine/ui.h"
+#include "game/board/qizi.h"
+#include "game/pieces/dianjiangling.h"
+#include "scenes/ui_kit.h"
+
+namespace zorvat::scenes {
+namespace {
+
+namespace pal = ui::palette;
+
+constexpr float kDiscSize = 0.9f;
+constexpr float kDiscRadius = 0.45f;
+constexpr int kRestingOrder = 1;
+constexpr int kMarkerOrder = -1;
+constexpr int kGlowOrder = 0;
+constexpr int kTokenOrder = 3;
+constexpr int kEffectOrder = 4;
+
+// The info panel is laid out in screen pixels at the default window.
+constexpr float kPanelPixelsPerUnit = 64;
+constexpr eng::Rect kPanelRect{0, 0, 156, 94};
+constexpr float kPanelLift = 1.1f;  // world units above the piece's centre
+
+const char* Glyph(int type) {
+  switch (type) {
+    case 1: return "车";
+    case 2: return "马";
+    case 3: return "炮";
+    default: return "卒";
+  }
+}
+
+void AddInfoPanel(eng::GameObject& piece) {
+  eng::GameObject* canvasObj = piece.CreateChild("Canvas");
+  canvasObj->localPosition = {0, kPanelLift, 0};
+  auto* canvas = canvasObj->AddComponent<eng::Canvas>();
+  canvas->worldSpace = true;
+  canvas->pixelsPerUnit = kPanelPixelsPerUnit;
+  canvas->sortingOrder = 5;
+  canvasObj->AddComponent<eng::RectTransform>()->rect = kPanelRect;
+
+  eng::GameObject* info = canvasObj->CreateChild("Panel_info");
+  info->AddComponent<eng::RectTransform>()->rect = kPanelRect;
+  auto* bg = info->AddComponent<eng::UiImage>();
+  bg->image = art::Panel(int(kPanelRect.w) * 2, int(kPanelRect.h) * 2, art::PanelStyle::Dark);
+  bg->raycastTarget = false;  // never blocks the board while a piece is held
+
+  struct Line {
+    const char* name;
+    eng::Rect rect;
+    const char* text;
+    float size;
+    eng::Color color;
+  };
+  const Line lines[] = {
+      {"Text_Title", {8, 4, 140, 32}, "兵种：卒", 24, pal::kGold},
+      {"Text_Level", {8, 34, 140, 28}, "等级：1", 21, pal::kIvory},
+      {"Text_KillNumber", {8, 61, 140, 28}, "杀敌数：0", 21, pal::kIvory},
+  };
+  for (const Line& l : lines) {
+    eng::GameObject* o = info->CreateChild(l.name);
+    o->AddComponent<eng::RectTransform>()->rect = l.rect;
+    auto* label = o->AddComponent<eng::Label>();
+    label->text = l.text;
+    label->fontSize = l.size;
+    label->color = l.color;
+    label->bold = std::string(l.name) == "Text_Title";
+    label->wrap = false;
+  }
+  canvasObj->SetActive(false);
+}
+
+void AddLevelGlow(eng::GameObject& piece) {
+  eng::GameObject* glow = piece.CreateChild("levelSpecialEffect");
+  auto* sr = glow->AddComponent<eng::SpriteRenderer>();
+  sr->image = art::LevelGlow();
+  sr->size = {1.4f, 1.4f};
+  sr->sortingOrder = kGlowOrder;
+  glow->SetActive(false);
+}
+
+eng::Template MarkerTemplate(eng::ImagePtr (*image)()) {
+  return [image](eng::GameObject& self) {
+    auto* sr = self.AddComponent<eng::SpriteRenderer>();
+    sr->image = image();
+    sr->size = {1, 1};
+    sr->sortingOrder = kMarkerOrder;
+  };
+}
+
+}  // namespace
+
+eng::Template OwnHoleMarkerTemplate() { return MarkerTemplate(&art::OwnHoleMarker); }
+eng::Template LandingMarkerTemplate() { return MarkerTemplate(&art::LandingMarker); }
+
+eng::Template PieceTemplate(int type) {
+  return [type](eng::GameObject& self) {
+    auto* sr = self.AddComponent<eng::SpriteRenderer>();
+    sr->image = art::PieceDisc(type);
+    sr->size = {kDiscSize, kDiscSize};
+    sr->sortingOrder = kRestingOrder;
+    sr->glyph = Glyph(type);
+    sr->glyphSize = 0.52f;
+    sr->glyphColor = type == 0 ? pal::kInk : pal::kRed;
+    sr->glyphSerif = true;
+
+    auto* col = self.AddComponent<eng::Collider>();
+    col->shape = eng::Collider::Shape::Circle;
+    col->radius = kDiscRadius;
+
+    // Soldiers carry a trail too, switched off; promoted kinds draw theirs
+    // in the level colour the promotion rules set.
+    auto* trail = self.AddComponent<eng::Trail>();
+    trail->width = 0.42f;
+    if (type == 0) {
+      trail->duration = 0;
+    } else {
+      trail->duration = 0.3f;
+      trail->startColor = {pal::kGold.r, pal::kGold.g, pal::kGold.b, 0.85f};
+      trail->endColor = {pal::kGold.r, pal::kGold.g, pal::kGold.b, 0};
+    }
+
+    AddLevelGlow(self);
+    AddInfoPanel(self);
+
+    // Added last, so the panel it titles at wake is already there.
+    auto* q = self.AddComponent<Qizi>();
+    q->type = type;
+    q->selectedPrefab = OwnHoleMarkerTemplate();
+    q->selected2Prefab = LandingMarkerTemplate();
+    q->myTrail = trail;
+  };
+}
+
+eng::Template TokenTemplate() {
+  return [](eng::GameObject& self) {
+    auto* sr = self.AddComponent<eng::SpriteRenderer>();
+    sr->image = art::TokenTablet();
+    sr->size = {0.6f, 0.8f};
+    sr->sortingOrder = kTokenOrder;
+    sr->glyph = "令";
+    sr->glyphSize = 0.4f;
+    sr->glyphColor = pal::kGold;
+    sr->glyphSerif = true;
+    auto* col = self.AddComponent<eng::Collider>();
+    col->shape = eng::Collider::Shape::Box;
+    col->size = {0.6f, 0.8f};
+    self.AddComponent<Dianjiangling>();
+  };
+}
+
+eng::Template FireCircleTemplate() {
+  return [](eng::GameObject& self) {
+    auto* sr = self.AddComponent<eng::SpriteRenderer>();
+    sr->image = art::FireCircle();
+    sr->size = {2, 2};
+    sr->sortingOrder = kEffectOrder;
+    self.AddComponent<FireCircleBurst>();
+  };
+}
+
+void FireCircleBurst::Awake() { Apply(); }
+
+void FireCircleBurst::Update() {
+  age_ += eng::Engine::Get().deltaTime();
+  Apply();
+  if (age_ < life) eng::Engine::Get().KeepAwake();
+}
+
+void FireCircleBurst::Apply() {
+  const float k = life > 0 ? std::clamp(age_ / life, 0.0f, 1.0f) : 1.0f;
+  const float ease = 1 - (1 - k) * (1 - k);  // fast out, slow settle
+  const float s = startScale + (endScale - startScale) * ease;
+  gameObject()->localScale = {s, s, 1};
+  if (auto* sr = gameObject()->GetComponent<eng::SpriteRenderer>()) sr->color.a = 1 - k * k;
+}
+
+}  // namespace zorvat::scenes

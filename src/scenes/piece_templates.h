@@ -1,0 +1,32 @@
+#pragma once
+#include "engine/engine.h"
+
+// The templates a game scene hands its controller: pieces, markers, the
+// placement token and the fire-circle burst. Shared so tests and other scenes
+// build exactly what the game builds.
+namespace zorvat::scenes {
+
+// type 0 soldier, 1 chariot, 2 horse, 3 cannon.
+eng::Template PieceTemplate(int type);
+eng::Template OwnHoleMarkerTemplate();
+eng::Template LandingMarkerTemplate();
+eng::Template TokenTemplate();
+eng::Template FireCircleTemplate();
+
+// Grows and fades the fire-circle sprite over its short life.
+class FireCircleBurst : public eng::Component {
+ public:
+  float life = 1.2f;
+  float startScale = 0.45f;
+  float endScale = 1.25f;
+  float age() const { return age_; }
+
+  void Awake() override;
+  void Update() override;
+
+ private:
+  void Apply();
+  float age_ = 0;
+};
+
+}  // namespace zorvat::scenes
