@@ -57,6 +57,8 @@ void Dianjiangling::Update() {
 
 void Dianjiangling::OnPointerUp() {
   if (!isClick) return;
+  // Judge the drop where the pointer let go, even if no frame saw that spot.
+  Update();
   isClick = false;
   GameController* gc = GameController::Get();
   const eng::Vec3 at = gameObject()->position();
