@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorvat::app {
+
+inline constexpr const char* kDefaultScene = "MainPageScene";
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::string scene = kDefaultScene;
+  std::optional<uint64_t> seed;
+  std::string dataDir;  // empty: resolved from the environment
+  int windowWidth = 540;
+  int windowHeight = 960;
+  bool devLogin = false;
+  std::string printPref;  // print this stored value and exit
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // non-empty: bad command line
+};
+
+ParseResult ParseArgs(const std::vector<std::string>& args);  // without argv[0]
+std::string Usage(const std::string& program);
+
+// Reads an environment variable; returns nullopt when unset.
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+EnvLookup ProcessEnv();
+
+// --data-dir, else $ZORVAT_DATA_DIR, else $XDG_DATA_HOME/zorvat, else
+// ~/.local/share/zorvat. Empty variables count as unset. Returns "" when
+// no home directory is known either.
+std::string ResolveDataDir(const std::string& cliDir, const EnvLookup& env);
+// Creates the directory and its parents. On failure returns false and sets `error`.
+bool EnsureDir(const std::string& dir, std::string& error);
+
+// <dataDir>/settings.json when it exists, else the first shipped
+// config/settings.json found from `exeDir` (beside the binary, one level up,
+// or under share/zorvat), else "".
+std::string SettingsPath(const std::string& dataDir, const std::string& exeDir);
+
+}  // namespace zorvat::app

@@ -1,0 +1,314 @@
+#include "engine/backend/sdl/fonts.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/log.h"
+
+namespace eng::sdl {
+namespace {
+
+// Characters every face must have: the pieces and the adviser's address.
+constexpr FcChar32 kProbe[] = {0x5352 /*卒*/, 0x8F66 /*车*/, 0x9A6C /*马*/, 0x70AE /*炮*/,
+                               0x4E3B /*主*/, 0x516C /*公*/};
+
+bool CoversChinese(FcPattern* p) {
+  FcCharSet* cs = nullptr;
+  if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
+  for (FcChar32 c : kProbe)
+    if (!FcCharSetHasChar(cs, c)) return false;
+  return true;
+}
+
+bool Match(FcConfig* cfg, const char* pattern, FontFace& out) {
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+  if (!pat) return false;
+  FcConfigSubstitute(cfg, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res = FcResultNoMatch;
+  FcPattern* m = FcFontMatch(cfg, pat, &res);
+  FcPatternDestroy(pat);
+  if (!m) return false;
+  bool ok = false;
+  FcChar8* file = nullptr;
+  int index = 0;
+  // fontconfig always answers with something; only a face with the
+  // characters we draw will do.
+  if (res == FcResultMatch && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch &&
+      CoversChinese(m)) {
+    FcPatternGetInteger(m, FC_INDEX, 0, &index);
+    out.path = reinterpret_cast<const char*>(file);
+    out.index = index;
+    ok = true;
+  }
+  FcPatternDestroy(m);
+  return ok;
+}
+
+// For a file named in the settings: the Simplified Chinese face of a
+// collection, else its first face that covers Chinese.
+bool QueryFile(const std::string& path, FontFace& out, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "font file not found: " + path;
+    return false;
+  }
+  int count = 1;
+  int chosen = -1;
+  for (int id = 0; id < count; ++id) {
+    FcPattern* p = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), id, nullptr, &count);
+    if (!p) continue;
+    if (CoversChinese(p)) {
+      FcChar8* fam = nullptr;
+      bool sc = false;
+      for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &fam) == FcResultMatch; ++i) {
+        std::string f = reinterpret_cast<const char*>(fam);
+        if (f.size() >= 3 && f.compare(f.size() - 3, 3, " SC") == 0) sc = true;
+      }
+      if (chosen < 0 || sc) chosen = id;
+      if (sc) {
+        FcPatternDestroy(p);
+        break;
+      }
+    }
+    FcPatternDestroy(p);
+  }
+  if (chosen < 0) {
+    error = "font file has no Chinese characters: " + path;
+    return false;
+  }
+  out.path = path;
+  out.index = chosen;
+  return true;
+}
+
+}  // namespace
+
+FontLibrary::~FontLibrary() {
+  for (auto& [k, o] : open_) TTF_CloseFont(o.font);
+}
+
+bool FontLibrary::Init(const std::string& sansOverride, const std::string& serifOverride,
+                       std::string& error) {
+  FcConfig* cfg = FcInitLoadConfigAndFonts();
+  if (!cfg) {
+    error = "fontconfig could not load its configuration";
+    return false;
+  }
+  FontFace regular, bold, serif;
+  bool ok = true;
+  if (!sansOverride.empty()) {
+    ok = QueryFile(sansOverride, regular, error);
+    bold = regular;
+    bold.syntheticBold = true;
+  } else if (!Match(cfg, "Noto Sans CJK SC", regular)) {
+    error = "no Chinese font found (looked for \"Noto Sans CJK SC\"); install the Debian package "
+            "fonts-noto-cjk or set fontPath in settings.json";
+    ok = false;
+  } else if (!Match(cfg, "Noto Sans CJK SC:bold", bold)) {
+    bold = regular;
+    bold.syntheticBold = true;
+  }
+  if (ok) {
+    if (!serifOverride.empty()) {
+      ok = QueryFile(serifOverride, serif, error);
+    } else if (!Match(cfg, "Noto Serif CJK SC:bold", serif)) {
+      log::Info("no \"Noto Serif CJK SC\" face; piece characters use the bold sans face");
+      serif = bold;
+    }
+  }
+  FcConfigDestroy(cfg);
+  if (!ok) return false;
+  faces_[int(FaceKind::Regular)] = regular;
+  faces_[int(FaceKind::Bold)] = bold;
+  faces_[int(FaceKind::Serif)] = serif;
+
+  // Open once now so a broken file fails at start, not mid-game.
+  for (FaceKind k : {FaceKind::Regular, FaceKind::Bold, FaceKind::Serif}) {
+    if (!Get(k, 24)) {
+      error = "cannot open font " + face(k).path + ": " + TTF_GetError();
+      return false;
+    }
+  }
+  return true;
+}
+
+TTF_Font* FontLibrary::Get(FaceKind kind, int pixelSize) {
+  pixelSize = std::max(1, pixelSize);
+  auto key = std::make_pair(int(kind), pixelSize);
+  if (auto it = open_.find(key); it != open_.end()) {
+    lru_.splice(lru_.begin(), lru_, it->second.lru);
+    return it->second.font;
+  }
+  const FontFace& f = face(kind);
+  TTF_Font* font = TTF_OpenFontIndex(f.path.c_str(), pixelSize, f.index);
+  if (!font) return nullptr;
+  if (f.syntheticBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+  lru_.push_front(key);
+  open_[key] = {font, lru_.begin()};
+  while (open_.size() > kMaxOpen) {
+    auto old = lru_.back();
+    lru_.pop_back();
+    auto it = open_.find(old);
+    TTF_CloseFont(it->second.font);
+    open_.erase(it);
+  }
+  return font;
+}
+
+namespace {
+
+// Decodes one UTF-8 sequence at s[i]; advances i. Bad bytes read as U+FFFD.
+char32_t Next(const std::string& s, size_t& i) {
+  unsigned char c = s[i];
+  int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+  for (int k = 1; k < len; ++k) {
+    unsigned char cc = s[i + k];
+    if ((cc >> 6) != 2) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  i += len;
+  return cp;
+}
+
+bool IsWide(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF) ||
+         c == 0x2014 || c == 0x2026;
+}
+
+bool IsClosing(char32_t c) {
+  static const char32_t kClosing[] = {0xFF0C, 0x3002, 0x3001, 0xFF01, 0xFF1F, 0xFF1B, 0xFF1A, 0xFF09,
+                                      0x300B, 0x300D, 0x300F, 0x201D, 0x2019, 0x2026, 0x3011, 0xFF0E,
+                                      ',', '.', '!', '?', ';', ':', ')', ']', '}', '%'};
+  for (char32_t k : kClosing)
+    if (c == k) return true;
+  return false;
+}
+
+float Width(TTF_Font* font, const std::string& s) {
+  if (s.empty()) return 0;
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
+  return float(w);
+}
+
+// Pieces a line may break between: a Chinese character, a Latin word, or a
+// run of spaces; closing punctuation sticks to what precedes it.
+struct Token {
+  std::string text;
+  bool space = false;
+};
+
+std::vector<Token> Tokenize(const std::string& para) {
+  std::vector<Token> out;
+  bool inWord = false;  // the last token is a Latin word still growing
+  size_t i = 0;
+  while (i < para.size()) {
+    size_t start = i;
+    char32_t c = Next(para, i);
+    std::string piece = para.substr(start, i - start);
+    bool space = c == ' ' || c == '\t' || c == 0x3000;
+    bool wide = IsWide(c);
+    if (space) {
+      if (!out.empty() && out.back().space)
+        out.back().text += piece;
+      else
+        out.push_back({piece, true});
+      inWord = false;
+    } else if (!out.empty() && !out.back().space && (IsClosing(c) || (inWord && !wide))) {
+      out.back().text += piece;
+      inWord = inWord && !wide;
+    } else {
+      out.push_back({piece, false});
+      inWord = !wide;
+    }
+  }
+  return out;
+}
+
+// Cuts an over-long token between characters.
+void CutToken(TTF_Font* font, const std::string& t, float width, std::vector<std::string>& lines,
+              std::string& line) {
+  size_t i = 0;
+  while (i < t.size()) {
+    size_t start = i;
+    Next(t, i);
+    std::string cand = line + t.substr(start, i - start);
+    if (!line.empty() && Width(font, cand) > width) {
+      lines.push_back(line);
+      line = t.substr(start, i - start);
+    } else {
+      line = cand;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> BreakLines(TTF_Font* font, const std::string& text, float width) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (true) {
+    size_t nl = text.find('\n', pos);
+    std::string para = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    if (!para.empty() && para.back() == '\r') para.pop_back();
+    std::string line;
+    for (const Token& tok : Tokenize(para)) {
+      if (line.empty() && tok.space) continue;  // no leading blanks after a break
+      std::string cand = line + tok.text;
+      if (Width(font, cand) <= width || line.empty()) {
+        if (line.empty() && Width(font, tok.text) > width && !tok.space)
+          CutToken(font, tok.text, width, lines, line);
+        else
+          line = cand;
+        continue;
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+      if (tok.space) continue;
+      if (Width(font, tok.text) > width)
+        CutToken(font, tok.text, width, lines, line);
+      else
+        line = tok.text;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    if (nl == std::string::npos) break;
+    pos = nl + 1;
+  }
+  return lines;
+}
+
+int LinesHeight(TTF_Font* font, size_t lines) {
+  if (lines == 0) return 0;
+  return int(lines - 1) * TTF_FontLineSkip(font) + TTF_FontHeight(font);
+}
+
+float FontTextMetrics::WrappedHeight(const std::string& text, float fontSize, float width,
+                                     bool bold) const {
+  int px = std::max(1, int(std::lround(fontSize)));
+  auto key = std::make_tuple(text, px, int(std::lround(width)), bold);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  TTF_Font* font = fonts_->Get(bold ? FaceKind::Bold : FaceKind::Regular, px);
+  if (!font) return TextMetrics::WrappedHeight(text, fontSize, width, bold);
+  float h = float(LinesHeight(font, BreakLines(font, text, width).size()));
+  if (cache_.size() > 1024) cache_.clear();
+  cache_[key] = h;
+  return h;
+}
+
+}  // namespace eng::sdl

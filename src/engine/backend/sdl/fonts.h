@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/engine.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace eng::sdl {
+
+enum class FaceKind { Regular, Bold, Serif };
+
+struct FontFace {
+  std::string path;
+  int index = 0;
+  bool syntheticBold = false;  // no bold file: embolden the regular face
+};
+
+// The three faces the game draws with and their opened sizes.
+class FontLibrary {
+ public:
+  FontLibrary() = default;
+  ~FontLibrary();
+  FontLibrary(const FontLibrary&) = delete;
+  FontLibrary& operator=(const FontLibrary&) = delete;
+
+  // Finds the faces (overrides first, else fontconfig) and checks that they
+  // cover Chinese. TTF_Init must have run. On failure `error` says why.
+  bool Init(const std::string& sansOverride, const std::string& serifOverride, std::string& error);
+  const FontFace& face(FaceKind k) const { return faces_[int(k)]; }
+
+  // The face at `pixelSize` (at least 1). Null only if the file went away.
+  TTF_Font* Get(FaceKind kind, int pixelSize);
+
+ private:
+  struct Open {
+    TTF_Font* font;
+    std::list<std::pair<int, int>>::iterator lru;
+  };
+  FontFace faces_[3];
+  std::map<std::pair<int, int>, Open> open_;  // (kind, size)
+  std::list<std::pair<int, int>> lru_;        // most recent first
+  static constexpr size_t kMaxOpen = 48;
+};
+
+// Splits `text` into lines no wider than `width` pixels in `font`: breaks
+// anywhere between Chinese characters, at spaces between Latin words, and at
+// every '\n'. Closing punctuation never starts a line. A word wider than the
+// line is cut between characters.
+std::vector<std::string> BreakLines(TTF_Font* font, const std::string& text, float width);
+// Height of `lines` lines as the wrapped renderer lays them out.
+int LinesHeight(TTF_Font* font, size_t lines);
+
+// Measures with the real faces, exactly as the renderer breaks lines.
+class FontTextMetrics : public TextMetrics {
+ public:
+  explicit FontTextMetrics(std::shared_ptr<FontLibrary> fonts) : fonts_(std::move(fonts)) {}
+  float WrappedHeight(const std::string& text, float fontSize, float width, bool bold) const override;
+
+ private:
+  std::shared_ptr<FontLibrary> fonts_;
+  mutable std::map<std::tuple<std::string, int, int, bool>, float> cache_;
+};
+
+}  // namespace eng::sdl

@@ -1,0 +1,335 @@
+#include "engine/backend/sdl/renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+
+namespace eng::sdl {
+namespace {
+
+Uint8 U8(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// Linear filtering mixes in the colour of fully transparent neighbours; give
+// them the colour of the visible pixels next to them so edges stay clean.
+std::vector<uint32_t> BleedEdges(const Image& img) {
+  std::vector<uint32_t> out = img.pixels;
+  const int w = img.width, h = img.height;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = img.pixels[size_t(y) * w + x];
+      if ((p >> 24) != 0) continue;
+      unsigned r = 0, g = 0, b = 0, n = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          int nx = x + dx, ny = y + dy;
+          if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+          uint32_t q = img.pixels[size_t(ny) * w + nx];
+          if ((q >> 24) == 0) continue;
+          r += q & 0xFF;
+          g += (q >> 8) & 0xFF;
+          b += (q >> 16) & 0xFF;
+          ++n;
+        }
+      }
+      if (n) out[size_t(y) * w + x] = (r / n) | ((g / n) << 8) | ((b / n) << 16);
+    }
+  }
+  return out;
+}
+
+SDL_Rect OuterRect(const Rect& r) {
+  int x0 = int(std::floor(r.x)), y0 = int(std::floor(r.y));
+  int x1 = int(std::ceil(r.x + r.w)), y1 = int(std::ceil(r.y + r.h));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+void Versions(const DrawList& list, std::vector<uint64_t>& out) {
+  out.clear();
+  for (const DrawItem& d : list.items)
+    if (d.image) out.push_back(d.image->version);
+}
+
+}  // namespace
+
+size_t DrawListRenderer::TextKeyHash::operator()(const TextKey& k) const {
+  size_t h = std::hash<std::string>()(std::get<0>(k));
+  auto mix = [&h](uint64_t v) { h ^= std::hash<uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  mix(uint64_t(std::get<1>(k)));
+  mix(uint64_t(std::get<2>(k)));
+  mix(uint64_t(std::get<3>(k)));
+  mix(uint64_t(std::get<4>(k)));
+  mix(std::get<5>(k));
+  return h;
+}
+
+DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontLibrary> fonts)
+    : r_(renderer), fonts_(std::move(fonts)) {}
+
+DrawListRenderer::~DrawListRenderer() {
+  for (auto& [id, e] : images_) SDL_DestroyTexture(e.tex);
+  for (auto& [k, e] : text_) SDL_DestroyTexture(e.tex);
+}
+
+void DrawListRenderer::SetOutputScale(float scale) {
+  scale = std::clamp(scale, 0.25f, 8.0f);
+  if (std::fabs(scale - scale_) < 1e-3f) return;
+  scale_ = scale;
+  // Text was rasterised for the old density.
+  for (auto& [k, e] : text_) SDL_DestroyTexture(e.tex);
+  text_.clear();
+  textLru_.clear();
+  textBytes_ = 0;
+  hasLast_ = false;
+}
+
+bool DrawListRenderer::SameAsLast(const DrawList& list) const {
+  if (!hasLast_ || !(list == last_)) return false;
+  std::vector<uint64_t> v;
+  Versions(list, v);
+  return v == lastVersions_;
+}
+
+void DrawListRenderer::Draw(const DrawList& list) {
+  SDL_SetRenderDrawColor(r_, 22, 16, 12, 255);
+  SDL_RenderClear(r_);
+  clips_.clear();
+  SDL_RenderSetClipRect(r_, nullptr);
+  for (const DrawItem& d : list.items) {
+    // SDL reads an empty clip rectangle as "no clipping"; skip instead.
+    bool clippedOut = !clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0);
+    if (clippedOut && d.kind != DrawItem::ClipPush && d.kind != DrawItem::ClipPop) continue;
+    switch (d.kind) {
+      case DrawItem::Quad: DrawQuad(d); break;
+      case DrawItem::Text: DrawText(d); break;
+      case DrawItem::Ribbon: DrawRibbon(d); break;
+      case DrawItem::ClipPush: PushClip(d.dest); break;
+      case DrawItem::ClipPop: PopClip(); break;
+    }
+  }
+  // An unbalanced list must not leave the next frame clipped.
+  clips_.clear();
+  SDL_RenderSetClipRect(r_, nullptr);
+  last_ = list;
+  Versions(list, lastVersions_);
+  hasLast_ = true;
+  if (++drawsSincePurge_ >= 30) {
+    drawsSincePurge_ = 0;
+    PurgeImages();
+  }
+}
+
+void DrawListRenderer::DrawQuad(const DrawItem& d) {
+  if (d.dest.w <= 0 || d.dest.h <= 0 || d.color.a <= 0) return;
+  SDL_FRect dst{d.dest.x, d.dest.y, d.dest.w, d.dest.h};
+  if (!d.image) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, U8(d.color.r), U8(d.color.g), U8(d.color.b), U8(d.color.a));
+    SDL_RenderFillRectF(r_, &dst);
+    return;
+  }
+  SDL_Texture* tex = ImageTexture(d.image);
+  if (!tex) return;
+  SDL_SetTextureColorMod(tex, U8(d.color.r), U8(d.color.g), U8(d.color.b));
+  SDL_SetTextureAlphaMod(tex, U8(d.color.a));
+  SDL_RenderCopyF(r_, tex, nullptr, &dst);
+}
+
+SDL_Texture* DrawListRenderer::ImageTexture(const ImagePtr& img) {
+  if (img->width <= 0 || img->height <= 0 ||
+      img->pixels.size() < size_t(img->width) * size_t(img->height))
+    return nullptr;
+  auto it = images_.find(img->id);
+  if (it != images_.end()) {
+    ImageEntry& e = it->second;
+    if (e.image.lock() == img && e.version == img->version) return e.tex;
+    int w = 0, h = 0;
+    SDL_QueryTexture(e.tex, nullptr, nullptr, &w, &h);
+    if (e.image.lock() == img && w == img->width && h == img->height) {
+      auto px = BleedEdges(*img);
+      SDL_UpdateTexture(e.tex, nullptr, px.data(), img->width * 4);
+      e.version = img->version;
+      return e.tex;
+    }
+    SDL_DestroyTexture(e.tex);
+    images_.erase(it);
+  }
+  SDL_Texture* tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                       img->width, img->height);
+  if (!tex) {
+    log::Error("cannot create a texture for " + img->debugName + ": " + SDL_GetError());
+    return nullptr;
+  }
+  auto px = BleedEdges(*img);
+  SDL_UpdateTexture(tex, nullptr, px.data(), img->width * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  images_[img->id] = {img, img->version, tex};
+  return tex;
+}
+
+void DrawListRenderer::PurgeImages() {
+  for (auto it = images_.begin(); it != images_.end();) {
+    if (it->second.image.expired()) {
+      SDL_DestroyTexture(it->second.tex);
+      it = images_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+const DrawListRenderer::TextEntry* DrawListRenderer::TextTexture(const DrawItem& d, uint32_t rgb) {
+  FaceKind kind = d.serif ? FaceKind::Serif : d.bold ? FaceKind::Bold : FaceKind::Regular;
+  int logicalPx = std::max(1, int(std::lround(d.fontSize)));
+  int devicePx = std::max(1, int(std::lround(d.fontSize * scale_)));
+  int wrapW = d.wrap ? std::max(1, int(std::lround(d.dest.w))) : 0;
+  TextKey key{d.text, devicePx, int(kind), wrapW, logicalPx, rgb};
+  if (auto it = text_.find(key); it != text_.end()) {
+    textLru_.splice(textLru_.begin(), textLru_, it->second.lru);
+    return &it->second;
+  }
+
+  // Lines are broken at the logical size, as the text metrics measure them,
+  // then drawn at the device density.
+  std::vector<std::string> lines;
+  if (d.wrap) {
+    TTF_Font* measure = fonts_->Get(kind, logicalPx);
+    if (!measure) return nullptr;
+    lines = BreakLines(measure, d.text, float(wrapW));
+  } else {
+    size_t pos = 0;
+    while (true) {
+      size_t nl = d.text.find('\n', pos);
+      lines.push_back(d.text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+      if (nl == std::string::npos) break;
+      pos = nl + 1;
+    }
+  }
+  std::string joined;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) joined += '\n';
+    // An empty line still takes its height.
+    joined += lines[i].empty() ? " " : lines[i];
+  }
+  TTF_Font* font = fonts_->Get(kind, devicePx);
+  if (!font) return nullptr;
+  int align = d.align == 0 ? TTF_WRAPPED_ALIGN_LEFT : d.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                   : TTF_WRAPPED_ALIGN_CENTER;
+  TTF_SetFontWrappedAlign(font, align);
+  SDL_Color col{Uint8(rgb & 0xFF), Uint8((rgb >> 8) & 0xFF), Uint8((rgb >> 16) & 0xFF), 255};
+  SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, joined.c_str(), col, 0);
+  if (!surf) return nullptr;
+  SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, surf);
+  TextEntry e;
+  e.w = surf->w;
+  e.h = surf->h;
+  e.bytes = size_t(surf->w) * surf->h * 4;
+  SDL_FreeSurface(surf);
+  if (!tex) return nullptr;
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  e.tex = tex;
+  textLru_.push_front(key);
+  e.lru = textLru_.begin();
+  textBytes_ += e.bytes;
+  auto [it, _] = text_.emplace(std::move(key), e);
+  EvictText();
+  return &it->second;
+}
+
+void DrawListRenderer::EvictText() {
+  // Never evict the entry just made (front of the list).
+  while ((text_.size() > kMaxTextEntries || textBytes_ > kMaxTextBytes) && textLru_.size() > 1) {
+    auto it = text_.find(textLru_.back());
+    textLru_.pop_back();
+    textBytes_ -= it->second.bytes;
+    SDL_DestroyTexture(it->second.tex);
+    text_.erase(it);
+  }
+}
+
+void DrawListRenderer::DrawText(const DrawItem& d) {
+  if (d.text.empty() || d.fontSize <= 0 || d.color.a <= 0) return;
+  uint32_t rgb = U8(d.color.r) | (U8(d.color.g) << 8) | (U8(d.color.b) << 16);
+  const TextEntry* e = TextTexture(d, rgb);
+  if (!e) return;
+  float w = e->w / scale_, h = e->h / scale_;
+  float x = d.align == 0 ? d.dest.x : d.align == 2 ? d.dest.x + d.dest.w - w : d.dest.x + (d.dest.w - w) / 2;
+  float y = d.valign == 0 ? d.dest.y : d.valign == 2 ? d.dest.y + d.dest.h - h : d.dest.y + (d.dest.h - h) / 2;
+  if (d.shadow) {
+    const TextEntry* s = TextTexture(d, 0);
+    // The lookup above may have evicted `e` if the cache was full.
+    e = TextTexture(d, rgb);
+    if (s && e) {
+      SDL_SetTextureColorMod(s->tex, 255, 255, 255);
+      SDL_SetTextureAlphaMod(s->tex, U8(d.color.a * 0.28f));
+      float off = std::max(1.0f, d.fontSize / 24.0f);
+      const float offsets[][2] = {{0, off}, {off, off}, {-off * 0.5f, off * 1.5f}, {off * 0.5f, off * 2}};
+      for (auto& o : offsets) {
+        SDL_FRect sd{x + o[0], y + o[1], w, h};
+        SDL_RenderCopyF(r_, s->tex, nullptr, &sd);
+      }
+    }
+    if (!e) return;
+  }
+  SDL_SetTextureAlphaMod(e->tex, U8(d.color.a));
+  SDL_FRect dst{x, y, w, h};
+  SDL_RenderCopyF(r_, e->tex, nullptr, &dst);
+}
+
+void DrawListRenderer::DrawRibbon(const DrawItem& d) {
+  const size_t n = d.points.size();
+  if (n < 2 || d.widths.size() < n || d.colors.size() < n) return;
+  std::vector<SDL_Vertex> v;
+  v.reserve(n * 2);
+  for (size_t i = 0; i < n; ++i) {
+    Vec2 a = d.points[i == 0 ? 0 : i - 1], b = d.points[i + 1 < n ? i + 1 : n - 1];
+    float tx = b.x - a.x, ty = b.y - a.y;
+    float len = std::sqrt(tx * tx + ty * ty);
+    float nx = len > 1e-4f ? -ty / len : 0, ny = len > 1e-4f ? tx / len : 0;
+    float hw = d.widths[i];
+    const Color& c = d.colors[i];
+    SDL_Color sc{U8(c.r), U8(c.g), U8(c.b), U8(c.a)};
+    v.push_back({{d.points[i].x + nx * hw, d.points[i].y + ny * hw}, sc, {0, 0}});
+    v.push_back({{d.points[i].x - nx * hw, d.points[i].y - ny * hw}, sc, {0, 0}});
+  }
+  std::vector<int> idx;
+  idx.reserve((n - 1) * 6);
+  for (int i = 0; i + 1 < int(n); ++i) {
+    int l0 = 2 * i, r0 = 2 * i + 1, l1 = 2 * i + 2, r1 = 2 * i + 3;
+    idx.insert(idx.end(), {l0, r0, l1, r0, r1, l1});
+  }
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(r_, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+}
+
+void DrawListRenderer::PushClip(const Rect& r) {
+  Rect c = clips_.empty() ? r : Intersect(clips_.back(), r);
+  clips_.push_back(c);
+  if (c.w <= 0 || c.h <= 0) return;
+  SDL_Rect sr = OuterRect(c);
+  SDL_RenderSetClipRect(r_, &sr);
+}
+
+void DrawListRenderer::PopClip() {
+  if (clips_.empty()) return;
+  clips_.pop_back();
+  if (clips_.empty()) {
+    SDL_RenderSetClipRect(r_, nullptr);
+  } else if (clips_.back().w > 0 && clips_.back().h > 0) {
+    SDL_Rect sr = OuterRect(clips_.back());
+    SDL_RenderSetClipRect(r_, &sr);
+  }
+}
+
+}  // namespace eng::sdl

@@ -1,0 +1,86 @@
+#pragma once
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/draw_list.h"
+#include "engine/backend/sdl/fonts.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace eng::sdl {
+
+// Executes draw lists on an SDL renderer whose logical size is the game's
+// screen. Uploads images once per id and version; keeps rendered text.
+class DrawListRenderer {
+ public:
+  DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontLibrary> fonts);
+  ~DrawListRenderer();
+  DrawListRenderer(const DrawListRenderer&) = delete;
+  DrawListRenderer& operator=(const DrawListRenderer&) = delete;
+
+  // Clears the target, draws `list` and leaves presenting to the caller.
+  void Draw(const DrawList& list);
+  // Device pixels per logical pixel; text is rasterised at this density.
+  // Call after the output size changed.
+  void SetOutputScale(float scale);
+  float outputScale() const { return scale_; }
+
+  // Whether `list` would draw what was drawn last (including image pixels).
+  bool SameAsLast(const DrawList& list) const;
+  void ForgetLast() { hasLast_ = false; }
+
+  size_t textCacheSize() const { return text_.size(); }
+  size_t imageCacheSize() const { return images_.size(); }
+
+ private:
+  struct ImageEntry {
+    std::weak_ptr<const Image> image;
+    uint64_t version = 0;
+    SDL_Texture* tex = nullptr;
+  };
+  using TextKey = std::tuple<std::string, int, int, int, int, uint32_t>;  // text, device px, face, wrap width, logical px, rgb
+  struct TextKeyHash {
+    size_t operator()(const TextKey& k) const;
+  };
+  struct TextEntry {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;  // device pixels
+    size_t bytes = 0;
+    std::list<TextKey>::iterator lru;
+  };
+
+  void DrawQuad(const DrawItem& d);
+  void DrawText(const DrawItem& d);
+  void DrawRibbon(const DrawItem& d);
+  void PushClip(const Rect& r);
+  void PopClip();
+  SDL_Texture* ImageTexture(const ImagePtr& img);
+  const TextEntry* TextTexture(const DrawItem& d, uint32_t rgb);
+  void PurgeImages();
+  void EvictText();
+
+  SDL_Renderer* r_;
+  std::shared_ptr<FontLibrary> fonts_;
+  float scale_ = 1;
+  std::unordered_map<uint64_t, ImageEntry> images_;
+  std::unordered_map<TextKey, TextEntry, TextKeyHash> text_;
+  std::list<TextKey> textLru_;  // most recent first
+  size_t textBytes_ = 0;
+  std::vector<Rect> clips_;
+
+  bool hasLast_ = false;
+  DrawList last_;
+  std::vector<uint64_t> lastVersions_;
+  int drawsSincePurge_ = 0;
+
+  static constexpr size_t kMaxTextEntries = 600;
+  static constexpr size_t kMaxTextBytes = 96u << 20;
+};
+
+}  // namespace eng::sdl

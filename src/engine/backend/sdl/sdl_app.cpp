@@ -1,0 +1,238 @@
+#include "engine/backend/sdl/sdl_app.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/backend/sdl/fonts.h"
+#include "engine/backend/sdl/mixer_audio.h"
+#include "engine/backend/sdl/renderer.h"
+#include "engine/log.h"
+
+namespace eng::sdl {
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+double Seconds(Uint64 from, Uint64 to) {
+  return double(to - from) / double(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+SdlApp::SdlApp() = default;
+
+SdlApp::~SdlApp() {
+  draw_.reset();
+  fonts_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (ttfInit_) TTF_Quit();
+  if (sdlInit_) SDL_Quit();
+}
+
+bool SdlApp::Init(const WindowOptions& o, std::string& error) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Only video: joysticks or sensors would make SDL poll instead of sleep.
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display: set DISPLAY or run under Xvfb (") + SDL_GetError() + ")";
+    return false;
+  }
+  sdlInit_ = true;
+  if (TTF_Init() != 0) {
+    error = std::string("cannot start the font renderer: ") + TTF_GetError();
+    return false;
+  }
+  ttfInit_ = true;
+  fonts_ = std::make_shared<FontLibrary>();
+  if (!fonts_->Init(o.fontPath, o.serifFontPath, error)) return false;
+
+  window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                             o.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    error = std::string("no display: cannot open a window (") + SDL_GetError() + ")";
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 135, 240);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    error = std::string("cannot create a renderer: ") + SDL_GetError();
+    return false;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  log::Info(std::string("renderer: ") + (info.name ? info.name : "?"));
+  // Letterboxed: the picture keeps its aspect at any window size.
+  SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
+  SDL_RenderSetIntegerScale(renderer_, SDL_FALSE);
+  draw_ = std::make_unique<DrawListRenderer>(renderer_, fonts_);
+  UpdateOutputScale();
+  return true;
+}
+
+void SdlApp::Attach(Engine& engine) {
+  engine.camera().screenSize = {float(kLogicalWidth), float(kLogicalHeight)};
+  engine.SetTextMetrics(std::make_unique<FontTextMetrics>(fonts_));
+  std::string error;
+  if (auto dev = MixerAudioDevice::Open(error))
+    engine.SetAudioDevice(std::move(dev));
+  else
+    log::Error(error + "; playing without sound");
+}
+
+void SdlApp::UpdateOutputScale() {
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+  float s = std::min(float(ow) / kLogicalWidth, float(oh) / kLogicalHeight);
+  draw_->SetOutputScale(s);
+}
+
+void SdlApp::ResetRenderer() {
+  // The device lost its textures; start the caches afresh.
+  draw_ = std::make_unique<DrawListRenderer>(renderer_, fonts_);
+  UpdateOutputScale();
+  redraw_ = true;
+}
+
+bool SdlApp::HandleEvent(Engine& engine, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+      return false;
+    case SDL_MOUSEBUTTONDOWN:
+      // Touches also arrive as synthetic mouse events; the finger path has them.
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+        engine.PointerDown({float(e.button.x), float(e.button.y)});
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+        engine.PointerUp({float(e.button.x), float(e.button.y)});
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID) engine.PointerMove({float(e.motion.x), float(e.motion.y)});
+      break;
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+        float dy = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+        if (dy != 0) engine.Wheel(dy);
+      }
+      break;
+    // SDL has already mapped finger positions onto the logical screen (0..1).
+    case SDL_FINGERDOWN:
+      if (!fingerDown_) {
+        fingerDown_ = true;
+        activeFinger_ = e.tfinger.fingerId;
+        engine.PointerDown({e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight});
+      }
+      break;
+    case SDL_FINGERMOTION:
+      if (fingerDown_ && e.tfinger.fingerId == activeFinger_)
+        engine.PointerMove({e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight});
+      break;
+    case SDL_FINGERUP:
+      if (fingerDown_ && e.tfinger.fingerId == activeFinger_) {
+        fingerDown_ = false;
+        engine.PointerUp({e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight});
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+        engine.PressBack();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          UpdateOutputScale();
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          redraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      redraw_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      ResetRenderer();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool SdlApp::Present(Engine& engine, bool force) {
+  BuildDrawList(engine, list_);
+  if (!force && draw_->SameAsLast(list_)) return false;
+  draw_->Draw(list_);
+  SDL_RenderPresent(renderer_);
+  if (presented_++ == 0 && onFirstFrame) onFirstFrame();
+  return true;
+}
+
+void SdlApp::Run(Engine& engine) {
+  Uint64 last = SDL_GetPerformanceCounter();
+  std::vector<SDL_Event> batch;
+  bool quit = false;
+  while (!quit && !engine.quitRequested()) {
+    batch.clear();
+    const bool idle = !engine.Busy() && !redraw_;
+    if (idle) {
+      // Sleep until input, or until the next delayed call is due. Waits are
+      // cut at the longest frame step so game time keeps up with the clock.
+      float t = engine.SecondsUntilNextTimer();
+      SDL_Event e;
+      int got;
+      if (t < 0) {
+        got = SDL_WaitEvent(&e);
+      } else {
+        int ms = int(std::ceil(std::min(t, Engine::kMaxDeltaTime) * 1000.0f));
+        got = ms > 0 ? SDL_WaitEventTimeout(&e, ms) : SDL_PollEvent(&e);
+      }
+      if (got) batch.push_back(e);
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) batch.push_back(e);
+
+    const Uint64 start = SDL_GetPerformanceCounter();
+    double gap = Seconds(last, start);
+    last = start;
+    if (idle && !batch.empty() && gap > 2 * kFrameSeconds) {
+      // Input after a rest: let the clock catch up in a quiet frame so the
+      // frame that handles the input gets an ordinary step.
+      engine.Frame(float(std::min<double>(gap - kFrameSeconds, Engine::kMaxDeltaTime)));
+      ++frames_;
+      gap = kFrameSeconds;
+    }
+    for (const SDL_Event& ev : batch)
+      if (!HandleEvent(engine, ev)) quit = true;
+    if (quit) break;
+
+    engine.Frame(float(std::min<double>(gap, Engine::kMaxDeltaTime)));
+    ++frames_;
+    if (engine.quitRequested()) break;
+    bool force = redraw_;
+    redraw_ = false;
+    Present(engine, force);
+
+    if (engine.Busy()) {
+      double spent = Seconds(start, SDL_GetPerformanceCounter());
+      if (spent < kFrameSeconds) SDL_Delay(Uint32((kFrameSeconds - spent) * 1000.0));
+    }
+  }
+}
+
+}  // namespace eng::sdl

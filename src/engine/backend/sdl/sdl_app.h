@@ -1,0 +1,83 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/draw_list.h"
+#include "engine/engine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace eng::sdl {
+
+class FontLibrary;
+class DrawListRenderer;
+
+struct WindowOptions {
+  std::string title = "Zorvat";
+  int width = 540;
+  int height = 960;
+  std::string fontPath;       // empty: found through fontconfig
+  std::string serifFontPath;  // empty: found through fontconfig
+  bool openAudio = true;
+};
+
+// The desktop (and phone) platform: a window with the game's logical screen,
+// fonts, the mixer and the event loop. Knows nothing about the game.
+class SdlApp {
+ public:
+  static constexpr int kLogicalWidth = 540;
+  static constexpr int kLogicalHeight = 960;
+
+  SdlApp();
+  ~SdlApp();
+  SdlApp(const SdlApp&) = delete;
+  SdlApp& operator=(const SdlApp&) = delete;
+
+  // Video, window, renderer and fonts. On failure `error` is a line for the
+  // user (no display, no Chinese font, ...).
+  bool Init(const WindowOptions& options, std::string& error);
+  // Gives the engine the real text metrics, the screen size and, when one
+  // opens, the mixer.
+  void Attach(Engine& engine);
+
+  // Runs frames until the window closes or the game quits.
+  void Run(Engine& engine);
+
+  // One SDL event into the engine. False when it asks to quit.
+  bool HandleEvent(Engine& engine, const SDL_Event& e);
+  // Draws the engine's scene when it differs from what is on screen (or
+  // always with `force`). True when a new picture was presented.
+  bool Present(Engine& engine, bool force);
+
+  // Called once, after the first picture is on screen.
+  std::function<void()> onFirstFrame;
+
+  SDL_Window* window() const { return window_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+  const std::shared_ptr<FontLibrary>& fonts() const { return fonts_; }
+  long presentedFrames() const { return presented_; }
+  long engineFrames() const { return frames_; }
+
+ private:
+  void UpdateOutputScale();
+  void ResetRenderer();
+
+  bool sdlInit_ = false;
+  bool ttfInit_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::shared_ptr<FontLibrary> fonts_;
+  std::unique_ptr<DrawListRenderer> draw_;
+  DrawList list_;
+  bool redraw_ = true;
+  int64_t activeFinger_ = -1;
+  bool fingerDown_ = false;
+  long presented_ = 0;
+  long frames_ = 0;
+};
+
+}  // namespace eng::sdl

@@ -1,0 +1,97 @@
+#include "platform/config.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log.h"
+
+namespace zorvat {
+namespace {
+
+Config& Current() {
+  static Config config;
+  return config;
+}
+
+struct StringKey {
+  const char* name;
+  std::string Config::*field;
+};
+
+constexpr StringKey kStringKeys[] = {
+    {"accountClientId", &Config::accountClientId},
+    {"accountClientToken", &Config::accountClientToken},
+    {"accountServerUrl", &Config::accountServerUrl},
+    {"testNickname", &Config::testNickname},
+    {"nickname", &Config::nickname},
+    {"cloudApiHost", &Config::cloudApiHost},
+    {"cloudAppId", &Config::cloudAppId},
+    {"cloudAppSecret", &Config::cloudAppSecret},
+    {"cloudEnvId", &Config::cloudEnvId},
+    {"adCodeId", &Config::adCodeId},
+    {"adUserId", &Config::adUserId},
+    {"fontPath", &Config::fontPath},
+    {"serifFontPath", &Config::serifFontPath},
+};
+
+struct EnvOverride {
+  const char* variable;
+  std::string Config::*field;
+};
+
+constexpr EnvOverride kEnvOverrides[] = {
+    {"ZORVAT_ACCOUNT_CLIENT_TOKEN", &Config::accountClientToken},
+    {"ZORVAT_CLOUD_APP_SECRET", &Config::cloudAppSecret},
+};
+
+// Applies the file's keys onto `config`. A key of the wrong type is skipped
+// with an error line; values are never echoed since some are secrets.
+void ApplyJson(const nlohmann::json& j, const std::string& path, Config& config) {
+  for (const StringKey& key : kStringKeys) {
+    auto it = j.find(key.name);
+    if (it == j.end() || it->is_null()) continue;
+    if (!it->is_string()) {
+      eng::log::Error("settings " + path + ": \"" + key.name + "\" must be a string; ignored");
+      continue;
+    }
+    config.*key.field = it->get<std::string>();
+  }
+}
+
+}  // namespace
+
+const Config& GetConfig() { return Current(); }
+
+void SetConfig(const Config& config) { Current() = config; }
+
+Config LoadConfig(const std::string& path, const std::string& dataDir) {
+  Config config;
+  config.dataDir = dataDir;
+
+  if (!path.empty()) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::stringstream buf;
+      buf << in.rdbuf();
+      // No exceptions: the parser's own message quotes the text it choked on,
+      // which may be a secret.
+      nlohmann::json j = nlohmann::json::parse(buf.str(), nullptr, false);
+      if (j.is_discarded()) {
+        eng::log::Error("settings " + path + " is not valid JSON; using the defaults");
+      } else if (!j.is_object()) {
+        eng::log::Error("settings " + path + " is not a JSON object; using the defaults");
+      } else {
+        ApplyJson(j, path, config);
+      }
+    }
+  }
+
+  for (const EnvOverride& o : kEnvOverrides)
+    if (const char* v = std::getenv(o.variable)) config.*o.field = v;
+  return config;
+}
+
+}  // namespace zorvat
