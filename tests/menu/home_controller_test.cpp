@@ -286,7 +286,6 @@ TEST_F(MenuTest, UntickedLoginStretchesTheAgreementFor02Seconds) {
 
 TEST_F(MenuTest, TickingTwiceRefusesTheLoginAgain) {
   OpenMenu();
-  Home()->ClickChangeToggleStatus();
   ASSERT_NO_FATAL_FAILURE(TickAgreement());
   ASSERT_NO_FATAL_FAILURE(TickAgreement());
   EXPECT_FALSE(Home()->toggleStatus);

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# First start shows the login window; an unticked login only stretches the
+# agreement; a ticked one goes through the platform's authorisation; a
+# restart goes straight to the menu; the mode-1 button opens the normal mode.
+# Usage: menu_login.sh path/to/zorvat   (screenshots go to $ZORVAT_E2E_OUT)
+set -euo pipefail
+
+BIN=${1:?usage: menu_login.sh path/to/zorvat}
+WORK=$(mktemp -d /tmp/zorvat-e2e-menu.XXXXXX)
+DATA=$WORK/data
+OUT=${ZORVAT_E2E_OUT:-$WORK/shots}
+mkdir -p "$DATA" "$OUT"
+SECRET="e2eClientTokenNeverWritten0123456789ABCD"
+export ZORVAT_ACCOUNT_CLIENT_TOKEN=$SECRET
+
+XVFB_PID=""
+APP_PID=""
+cleanup() {
+  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
+  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  [[ -z ${ZORVAT_E2E_OUT:-} && ${KEEP:-0} != 1 ]] && rm -rf "$WORK"
+  return 0
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- log" >&2
+  cat "$DATA/zorvat.log" >&2 2>/dev/null || true
+  exit 1
+}
+
+# A display nobody uses.
+for n in $(seq 91 140); do
+  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then DISP=:$n; break; fi
+done
+[[ -n ${DISP:-} ]] || fail "no free X display"
+Xvfb "$DISP" -screen 0 540x960x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB_PID=$!
+export DISPLAY=$DISP
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+
+WIN=""
+start_app() {
+  "$BIN" --data-dir "$DATA" --window 540x960 >>"$WORK/stdout.txt" 2>&1 &
+  APP_PID=$!
+  WIN=""
+  for _ in $(seq 100); do
+    WIN=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | head -1 || true)
+    [[ -n $WIN ]] && break
+    kill -0 "$APP_PID" 2>/dev/null || fail "the game exited at start"
+    sleep 0.1
+  done
+  [[ -n $WIN ]] || fail "no game window"
+  sleep 1.5  # first frames, fonts
+}
+
+stop_app() {
+  kill "$APP_PID" 2>/dev/null || true
+  wait "$APP_PID" 2>/dev/null || true
+  APP_PID=""
+}
+
+# Click at a logical 540x960 pixel, whatever size the window has.
+click() {
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  local s x y
+  s=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN{s=w/540; if (h/960<s) s=h/960; print s}')
+  x=$(awk -v s="$s" -v w="$WIDTH" -v px="$1" 'BEGIN{printf "%d", (w-540*s)/2 + px*s}')
+  y=$(awk -v s="$s" -v h="$HEIGHT" -v py="$2" 'BEGIN{printf "%d", (h-960*s)/2 + py*s}')
+  xdotool mousemove --window "$WIN" "$x" "$y" click 1
+}
+
+shot() { import -window root "$OUT/$1.png"; }
+
+# Pixels that differ between two shots inside a logical rectangle WxH+X+Y.
+diff_pixels() {
+  compare -metric AE -fuzz 8% \
+    <(convert "$OUT/$1.png" -crop "$3" +repage png:-) \
+    <(convert "$OUT/$2.png" -crop "$3" +repage png:-) null: 2>&1 | awk '{print int($1)}'
+}
+
+log_has() { grep -qF -- "$1" "$DATA/zorvat.log"; }
+
+# Layout of the menu (logical pixels).
+LOGIN_BTN="270 560"
+TOGGLE_BOX="135 662"
+AGREEMENT_ROW="440x120+50+630"
+AUTHORIZE="270 825"
+MODE1="270 376"
+MENU_BUTTONS="360x520+90+340"
+
+# 1. First start: the login window.
+start_app
+shot 01_login_window
+
+# 2. Unticked login: the agreement stretches for 0.2 s and comes back.
+click $LOGIN_BTN
+shot 02_refused_stretch
+sleep 0.6
+shot 02b_after_stretch
+stretched=$(diff_pixels 01_login_window 02_refused_stretch "$AGREEMENT_ROW")
+restored=$(diff_pixels 01_login_window 02b_after_stretch "$AGREEMENT_ROW")
+echo "agreement row: $stretched px changed while stretched, $restored after"
+(( stretched > 200 )) || fail "no stretch seen ($stretched px)"
+(( restored < 50 )) || fail "agreement did not come back ($restored px)"
+[[ ! -e $DATA/account.json ]] || fail "a refused login reached the account service"
+
+# 3. Ticked login: the platform asks, the player authorises.
+click $TOGGLE_BOX
+sleep 0.3
+click $LOGIN_BTN
+sleep 0.8
+shot 03_authorize
+click $AUTHORIZE
+sleep 0.8
+shot 04_logged_in
+log_has "当前未登录" || fail "no 当前未登录 line"
+log_has "login sucess:" || fail "no login sucess line"
+[[ -s $DATA/account.json ]] || fail "account not remembered"
+id=$(sed -n 's/.*"objectId": *"\([0-9a-f]\{24\}\)".*/\1/p' "$DATA/account.json")
+[[ -n $id ]] || fail "no object id in account.json"
+log_has "$id" || fail "user id line missing"
+changed=$(diff_pixels 01_login_window 04_logged_in "$MENU_BUTTONS")
+(( changed > 2000 )) || fail "menu buttons not shown after login ($changed px)"
+
+# 4. Restart: straight to the menu buttons.
+stop_app
+start_app
+shot 05_restart_menu
+same=$(diff_pixels 04_logged_in 05_restart_menu "$MENU_BUTTONS")
+echo "menu after restart differs from menu after login by $same px"
+(( same < 200 )) || fail "restart did not go to the menu buttons ($same px)"
+
+# 5. Mode 1 opens the normal mode.
+click $MODE1
+sleep 1.2
+shot 06_normal_mode
+moved=$(diff_pixels 05_restart_menu 06_normal_mode "540x960+0+0")
+(( moved > 20000 )) || fail "mode 1 button changed nothing ($moved px)"
+stop_app
+
+# The client token never leaves memory.
+! grep -qF "$SECRET" "$DATA/zorvat.log" "$DATA/account.json" "$WORK/stdout.txt" || fail "client token written out"
+
+echo "PASS: screenshots in $OUT"
