@@ -15,25 +15,26 @@ using eng::Label;
 namespace pal = ui::palette;
 
 void BuildTitle(eng::GameObject* canvas) {
-  eng::GameObject* title = ui::MakeGroup(canvas, "Title", {0, 60, 540, 250});
-  // Two chess discs flank the calligraphic name.
-  const std::pair<const char*, eng::Rect> discs[] = {{"车", {28, 42, 96, 96}}, {"炮", {416, 42, 96, 96}}};
-  for (auto& [ch, rect] : discs) {
-    ui::MakeImage(title, std::string("Disc") + (rect.x < 270 ? "L" : "R"), rect, art::PieceDisc(1));
-    Label* l = ui::MakeLabel(title, std::string("DiscText") + (rect.x < 270 ? "L" : "R"), rect, ch, 52,
-                             pal::kRed);
-    l->serif = true;
-    l->bold = true;
-  }
-  Label* name = ui::MakeLabel(title, "GameName", {120, 20, 300, 140}, "点将棋", 100, pal::kRed);
+  eng::GameObject* title = ui::MakeGroup(canvas, "Title", {0, 40, 540, 270});
+  Label* name = ui::MakeLabel(title, "GameName", {0, 0, 540, 150}, "点将棋", 110, pal::kRed);
   name->serif = true;
   name->bold = true;
   name->shadow = true;
-  Label* latin = ui::MakeLabel(title, "Zorvat", {0, 160, 540, 50}, "Z O R V A T", 34, pal::kGold);
+  name->wrap = false;
+  // Two chess discs flank the Latin name.
+  const std::pair<const char*, eng::Rect> discs[] = {{"车", {62, 152, 76, 76}}, {"炮", {402, 152, 76, 76}}};
+  for (auto& [ch, rect] : discs) {
+    std::string side = rect.x < 270 ? "L" : "R";
+    ui::MakeImage(title, "Disc" + side, rect, art::PieceDisc(1));
+    Label* l = ui::MakeLabel(title, "DiscText" + side, rect, ch, 44, pal::kRed);
+    l->serif = true;
+    l->bold = true;
+  }
+  Label* latin = ui::MakeLabel(title, "Zorvat", {140, 160, 260, 60}, "ZORVAT", 44, pal::kGold);
   latin->serif = true;
   latin->bold = true;
   latin->shadow = true;
-  Label* tag = ui::MakeLabel(title, "Tagline", {0, 208, 540, 34}, "象棋为子  ·  孔明棋为局", 22, pal::kIvory);
+  Label* tag = ui::MakeLabel(title, "Tagline", {0, 232, 540, 34}, "象棋为子  ·  孔明棋为局", 22, pal::kIvory);
   tag->shadow = true;
 }
 

@@ -77,9 +77,12 @@ shot() { import -window root "$OUT/$1.png"; }
 
 # Pixels that differ between two shots inside a logical rectangle WxH+X+Y.
 diff_pixels() {
-  compare -metric AE -fuzz 8% \
-    <(convert "$OUT/$1.png" -crop "$3" +repage png:-) \
-    <(convert "$OUT/$2.png" -crop "$3" +repage png:-) null: 2>&1 | awk '{print int($1)}'
+  local n
+  convert "$OUT/$1.png" -crop "$3" +repage "$WORK/a.png"
+  convert "$OUT/$2.png" -crop "$3" +repage "$WORK/b.png"
+  # compare exits non-zero when the pictures differ; the count is on stderr.
+  n=$(compare -metric AE -fuzz 8% "$WORK/a.png" "$WORK/b.png" null: 2>&1 || true)
+  awk 'NR==1{print int($1)}' <<<"$n"
 }
 
 log_has() { grep -qF -- "$1" "$DATA/zorvat.log"; }
