@@ -81,7 +81,16 @@ class PiecesTest : public ::testing::Test {
     return q ? q->type : rules::kEmpty;
   }
 
-  void DragTo(rules::Cell from, eng::Vec3 to) { app.DragWorld(World(from), to); }
+  // An achievement's congratulation panel covers the board until closed,
+  // which would swallow the next press; the player would close it first.
+  void CloseCongratulations() {
+    if (!gc || !gc->canvas) return;
+    if (eng::GameObject* p = gc->canvas->Find("CongratulatePanel")) p->SetActive(false);
+  }
+  void DragTo(rules::Cell from, eng::Vec3 to) {
+    CloseCongratulations();
+    app.DragWorld(World(from), to);
+  }
   void Drag(rules::Cell from, rules::Cell to) { DragTo(from, World(to)); }
 
   // Holes of the landing markers the held piece shows, in list order.

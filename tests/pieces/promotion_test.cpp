@@ -93,6 +93,7 @@ TEST_F(Promotion, PromotedPieceStartsOverAndScoresItsOwnLevel) {
   ASSERT_NE(p, nullptr);
   ASSERT_NE(p->type, kZu);
   // Every promoted kind can take (4, 3) -> (5, 3) in this layout.
+  CloseCongratulations();
   app.PressWorld(World({3, 3}));
   const auto holes = MarkerHoles(*p);
   app.ReleaseWorld(World({3, 3}));
