@@ -100,7 +100,8 @@ void BuildMainPage(eng::GameObject& root) {
       {"SV_UserAgreement", {"用户协议", menu::kUserAgreementText}},
       {"SV_ProvacyPolicy", {"隐私政策", menu::kPrivacyPolicyText}}};
   for (auto& [name, content] : views) {
-    eng::GameObject* view = ui::MakeTextView(lw, name, {20, 0, 500, 620}, content.first, content.second);
+    // Tall enough to read: reaches up over the title.
+    eng::GameObject* view = ui::MakeTextView(lw, name, {20, -260, 500, 870}, content.first, content.second);
     if (auto* close = view->Find("BTN_Close")) {
       if (auto* b = close->GetComponent<eng::Button>()) b->AddListener([hc] {
           sound::Click();
