@@ -73,12 +73,14 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
   SDL_RenderSetIntegerScale(renderer_, SDL_FALSE);
   draw_ = std::make_unique<DrawListRenderer>(renderer_, fonts_);
   UpdateOutputScale();
+  openAudio_ = o.openAudio;
   return true;
 }
 
 void SdlApp::Attach(Engine& engine) {
   engine.camera().screenSize = {float(kLogicalWidth), float(kLogicalHeight)};
   engine.SetTextMetrics(std::make_unique<FontTextMetrics>(fonts_));
+  if (!openAudio_) return;
   std::string error;
   if (auto dev = MixerAudioDevice::Open(error))
     engine.SetAudioDevice(std::move(dev));

@@ -26,7 +26,8 @@ struct WindowOptions {
 };
 
 // The desktop (and phone) platform: a window with the game's logical screen,
-// fonts, the mixer and the event loop. Knows nothing about the game.
+// fonts, the mixer and the event loop. Knows nothing about the game. Must
+// outlive the engine it is attached to.
 class SdlApp {
  public:
   static constexpr int kLogicalWidth = 540;
@@ -68,6 +69,7 @@ class SdlApp {
 
   bool sdlInit_ = false;
   bool ttfInit_ = false;
+  bool openAudio_ = true;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::shared_ptr<FontLibrary> fonts_;

@@ -1,0 +1,128 @@
+#include "app/run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "engine/backend/sdl/sdl_app.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "platform/account_desktop.h"
+#include "platform/config.h"
+#include "scenes/scenes.h"
+
+namespace zorvat::app {
+namespace {
+
+std::string ExeDir(const char* argv0) {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) self = std::filesystem::absolute(argv0, ec);
+  return self.parent_path().string();
+}
+
+// Closes the log file and restores standard error however the run ends, so
+// a caller (a test) gets the process back as it was.
+struct LogScope {
+  ~LogScope() {
+    eng::log::SetFile("");
+    eng::log::SetStderr(true);
+  }
+};
+
+}  // namespace
+
+int RunMain(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ParseResult parsed = ParseArgs(args);
+  const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "zorvat";
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s: %s\n%s", program.c_str(), parsed.error.c_str(), Usage(program).c_str());
+    return 2;
+  }
+  const Options& opt = parsed.options;
+  if (opt.help) {
+    std::fputs(Usage(program).c_str(), stdout);
+    return 0;
+  }
+  if (opt.version) {
+    std::printf("zorvat %s\n", ZORVAT_VERSION);
+    return 0;
+  }
+
+  std::string dataDir = ResolveDataDir(opt.dataDir, ProcessEnv());
+  std::string dirError;
+  if (!EnsureDir(dataDir, dirError)) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), dirError.c_str());
+    return 1;
+  }
+  LogScope logScope;
+  const bool printOnly = !opt.printPref.empty();
+  if (!printOnly) eng::log::SetFile(dataDir + "/zorvat.log");
+
+  const std::string settings = SettingsPath(dataDir, ExeDir(argv[0]));
+  Config config = LoadConfig(settings, dataDir);
+  config.devLogin = opt.devLogin;
+  SetConfig(config);
+  if (opt.seed) eng::SeedRandom(*opt.seed);
+
+  // The window outlives the engine: the scene's voices and the text metrics
+  // must go before the mixer and the font renderer shut down.
+  eng::sdl::SdlApp app;
+  eng::Engine engine;
+  if (printOnly) {
+    eng::log::SetStderr(false);
+    engine.prefs().Open(dataDir + "/prefs.sqlite3");
+    std::printf("%d\n", engine.prefs().GetInt(opt.printPref));
+    std::fflush(stdout);
+    return 0;
+  }
+  eng::log::Info("zorvat " ZORVAT_VERSION " starting; data in " + dataDir +
+                 (settings.empty() ? std::string("; built-in settings") : "; settings from " + settings));
+  engine.prefs().Open(dataDir + "/prefs.sqlite3");
+
+  eng::sdl::WindowOptions win;
+  win.title = "Zorvat 孔明棋";
+  win.width = opt.windowWidth;
+  win.height = opt.windowHeight;
+  win.fontPath = config.fontPath;
+  win.serifFontPath = config.serifFontPath;
+  std::string error;
+  if (!app.Init(win, error)) {
+    eng::log::Error(error);
+    return 1;
+  }
+  app.Attach(engine);
+
+  platform::SetAccounts(platform::MakeDesktopAccountService(config));
+  scenes::RegisterAll(engine);
+
+  std::string start = opt.scene;
+  if (!engine.HasScene(start)) {
+    eng::log::Error("unknown scene \"" + start + "\"; starting on " + kDefaultScene);
+    start = kDefaultScene;
+  }
+  if (!engine.LoadSceneNow(start)) {
+    eng::log::Error("cannot load the scene " + start);
+    return 1;
+  }
+
+  app.onFirstFrame = [started] {
+    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "first frame after %.0f ms", ms);
+    eng::log::Info(buf);
+  };
+  app.Run(engine);
+  eng::log::Info("zorvat stopped");
+  platform::SetAccounts(nullptr);
+  return 0;
+}
+
+}  // namespace zorvat::app

@@ -1,0 +1,176 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/backend/sdl/fonts.h"
+#include "sdl_fixture.h"
+
+namespace zorvat::testing {
+namespace {
+namespace fs = std::filesystem;
+using eng::sdl::BreakLines;
+using eng::sdl::FaceKind;
+
+float Width(TTF_Font* f, const std::string& s) {
+  int w = 0, h = 0;
+  TTF_SizeUTF8(f, s.c_str(), &w, &h);
+  return float(w);
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (auto& l : lines) out += l;
+  return out;
+}
+
+using FontsTest = FontTest;
+
+TEST_F(FontsTest, FindsTheChineseFacesThroughFontconfig) {
+  for (FaceKind k : {FaceKind::Regular, FaceKind::Bold, FaceKind::Serif}) {
+    const auto& face = fonts->face(k);
+    EXPECT_TRUE(fs::exists(face.path)) << face.path;
+    EXPECT_GE(face.index, 0);
+    TTF_Font* f = fonts->Get(k, 30);
+    ASSERT_NE(f, nullptr);
+    for (Uint32 cp : {0x5352u, 0x8F66u, 0x9A6Cu, 0x70AEu}) EXPECT_TRUE(TTF_GlyphIsProvided32(f, cp)) << cp;
+  }
+  EXPECT_NE(fonts->face(FaceKind::Serif).path.find("Serif"), std::string::npos)
+      << "piece characters use the serif face";
+  EXPECT_NE(fonts->face(FaceKind::Bold).path, fonts->face(FaceKind::Regular).path);
+}
+
+TEST_F(FontsTest, SizesAreCachedAndBounded) {
+  TTF_Font* a = fonts->Get(FaceKind::Regular, 20);
+  EXPECT_EQ(fonts->Get(FaceKind::Regular, 20), a);
+  EXPECT_NE(fonts->Get(FaceKind::Bold, 20), a);
+  for (int px = 1; px <= 120; ++px) ASSERT_NE(fonts->Get(FaceKind::Regular, px), nullptr);
+  // Past the bound the oldest sizes were closed and reopen on demand.
+  EXPECT_NE(fonts->Get(FaceKind::Regular, 1), nullptr);
+  EXPECT_EQ(TTF_FontHeight(fonts->Get(FaceKind::Regular, 0)), TTF_FontHeight(fonts->Get(FaceKind::Regular, 1)));
+}
+
+TEST_F(FontsTest, BreaksChineseAnywhereWithinTheWidth) {
+  TTF_Font* f = fonts->Get(FaceKind::Regular, 24);
+  const std::string text = "主公，此局胜负已分，何不重整旗鼓再战一回？臣以为卒子过河便是车。";
+  for (float width : {60.0f, 100.0f, 170.0f, 333.0f}) {
+    SCOPED_TRACE(width);
+    auto lines = BreakLines(f, text, width);
+    EXPECT_EQ(Join(lines), text) << "nothing lost or added";
+    EXPECT_GT(lines.size(), 1u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_LE(Width(f, lines[i]), width) << lines[i];
+      EXPECT_NE(lines[i].rfind("，", 0), 0u) << "a line starts with a comma: " << lines[i];
+      EXPECT_NE(lines[i].rfind("？", 0), 0u) << lines[i];
+      EXPECT_NE(lines[i].rfind("。", 0), 0u) << lines[i];
+      // Each line but the last is full: the next character (with the
+      // punctuation that sticks to it) would not fit.
+      if (i + 1 < lines.size()) {
+        std::string next = lines[i + 1].substr(0, 3);
+        for (const char* p : {"，", "？", "。"})
+          if (lines[i + 1].compare(3, 3, p) == 0) next += p;
+        EXPECT_GT(Width(f, lines[i] + next), width) << lines[i] << " | " << lines[i + 1];
+      }
+    }
+  }
+}
+
+TEST_F(FontsTest, BreakCases) {
+  TTF_Font* f = fonts->Get(FaceKind::Regular, 20);
+  const float word = std::max(Width(f, "hello"), Width(f, "world"));
+  struct Case {
+    std::string text;
+    float width;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"主公请落子", 1000, {"主公请落子"}},
+      {"第一行\n第二行", 1000, {"第一行", "第二行"}},
+      {"a\n\nb", 1000, {"a", "", "b"}},
+      {"", 1000, {""}},
+      {"hello world", word + 2, {"hello", "world"}},
+      {"hello   world", word + 2, {"hello", "world"}},
+      // Latin words stay whole next to Chinese.
+      {"得分score", Width(f, "得分sco"), {"得分", "score"}},
+      // The comma goes down with the character before it.
+      {"主公，好", Width(f, "主公"), {"主", "公，", "好"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(BreakLines(f, c.text, c.width), c.want);
+  }
+}
+
+TEST_F(FontsTest, CutsAWordWiderThanTheLine) {
+  TTF_Font* f = fonts->Get(FaceKind::Regular, 20);
+  const std::string word = "abcdefghijklmnopqrstuvwxyz";
+  float width = Width(f, "abcdef");
+  auto lines = BreakLines(f, "x " + word, width);
+  EXPECT_EQ(lines.front(), "x");
+  EXPECT_EQ(Join(std::vector<std::string>(lines.begin() + 1, lines.end())), word);
+  for (auto& l : lines) EXPECT_LE(Width(f, l), width) << l;
+  // Even a width narrower than one character makes progress, one per line.
+  EXPECT_EQ(BreakLines(f, "卒车马", 1).size(), 3u);
+}
+
+TEST_F(FontsTest, MetricsMatchTheBrokenLines) {
+  eng::sdl::FontTextMetrics m(fonts);
+  TTF_Font* f = fonts->Get(FaceKind::Regular, 24);
+  const std::string text = "主公，此局胜负已分，何不重整旗鼓再战一回？";
+  for (float width : {80.0f, 200.0f, 600.0f}) {
+    size_t n = BreakLines(f, text, width).size();
+    EXPECT_FLOAT_EQ(m.WrappedHeight(text, 24, width, false), float(eng::sdl::LinesHeight(f, n))) << width;
+  }
+  EXPECT_GT(m.WrappedHeight(text, 24, 80, false), m.WrappedHeight(text, 24, 600, false));
+  EXPECT_GT(m.WrappedHeight(text, 24, 200, true), 0);
+}
+
+TEST(FontLibraryInit, ExplainsAMissingOrUnsuitableFont) {
+  ASSERT_EQ(TTF_Init(), 0);
+  std::string error;
+  {
+    eng::sdl::FontLibrary lib;
+    EXPECT_FALSE(lib.Init("/no/such/font.ttc", "", error));
+    EXPECT_NE(error.find("/no/such/font.ttc"), std::string::npos) << error;
+  }
+  const char* latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (fs::exists(latin)) {
+    eng::sdl::FontLibrary lib;
+    error.clear();
+    EXPECT_FALSE(lib.Init(latin, "", error));
+    EXPECT_NE(error.find("no Chinese"), std::string::npos) << error;
+  }
+  {
+    // A fontconfig that knows no fonts at all: the message names the package.
+    fs::path dir = fs::temp_directory_path() / ("zorvat-fc-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?><fontconfig><cachedir>" << dir.string()
+                                      << "</cachedir></fontconfig>";
+    const char* old = std::getenv("FONTCONFIG_FILE");
+    std::string saved = old ? old : "";
+    ::setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
+    eng::sdl::FontLibrary lib;
+    error.clear();
+    EXPECT_FALSE(lib.Init("", "", error));
+    EXPECT_NE(error.find("fonts-noto-cjk"), std::string::npos) << error;
+    if (old) ::setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+    else ::unsetenv("FONTCONFIG_FILE");
+    fs::remove_all(dir);
+  }
+  {
+    // A collection named in the settings: its Simplified Chinese face, the
+    // same one fontconfig picks; the bold face is synthesised from it.
+    eng::sdl::FontLibrary found;
+    ASSERT_TRUE(found.Init("", "", error)) << error;
+    const auto& sans = found.face(FaceKind::Regular);
+    eng::sdl::FontLibrary lib;
+    ASSERT_TRUE(lib.Init(sans.path, "", error)) << error;
+    EXPECT_EQ(lib.face(FaceKind::Regular).path, sans.path);
+    EXPECT_EQ(lib.face(FaceKind::Regular).index, sans.index);
+    EXPECT_TRUE(lib.face(FaceKind::Bold).syntheticBold);
+    EXPECT_EQ(lib.face(FaceKind::Serif).path, found.face(FaceKind::Serif).path);
+  }
+  TTF_Quit();
+}
+
+}  // namespace
+}  // namespace zorvat::testing

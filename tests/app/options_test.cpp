@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "app/options.h"
+
+namespace zorvat::app {
+namespace {
+namespace fs = std::filesystem;
+
+struct ArgsCase {
+  std::vector<std::string> args;
+  std::string scene;
+  std::optional<uint64_t> seed;
+  std::string dataDir;
+  int w, h;
+  bool devLogin;
+};
+
+TEST(ParseArgs, AcceptsEveryOption) {
+  const ArgsCase cases[] = {
+      {{}, "MainPageScene", std::nullopt, "", 540, 960, false},
+      {{"--scene", "NormalModeScene"}, "NormalModeScene", std::nullopt, "", 540, 960, false},
+      {{"--scene=ChessModeScene"}, "ChessModeScene", std::nullopt, "", 540, 960, false},
+      {{"--seed", "42"}, "MainPageScene", 42, "", 540, 960, false},
+      {{"--seed=18446744073709551615"}, "MainPageScene", UINT64_MAX, "", 540, 960, false},
+      {{"--data-dir", "/tmp/z d"}, "MainPageScene", std::nullopt, "/tmp/z d", 540, 960, false},
+      {{"--window", "1080x1920"}, "MainPageScene", std::nullopt, "", 1080, 1920, false},
+      {{"--window=300X400"}, "MainPageScene", std::nullopt, "", 300, 400, false},
+      {{"--dev-login", "--scene", "EndlessModeScene", "--seed", "0"}, "EndlessModeScene", 0, "", 540, 960,
+       true},
+      // A later option wins, as with most tools.
+      {{"--scene", "A", "--scene", "B"}, "B", std::nullopt, "", 540, 960, false},
+  };
+  for (const ArgsCase& c : cases) {
+    ParseResult r = ParseArgs(c.args);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.scene, c.scene);
+    EXPECT_EQ(r.options.seed, c.seed);
+    EXPECT_EQ(r.options.dataDir, c.dataDir);
+    EXPECT_EQ(r.options.windowWidth, c.w);
+    EXPECT_EQ(r.options.windowHeight, c.h);
+    EXPECT_EQ(r.options.devLogin, c.devLogin);
+    EXPECT_FALSE(r.options.help);
+    EXPECT_FALSE(r.options.version);
+  }
+}
+
+TEST(ParseArgs, FlagsAndPrintPref) {
+  EXPECT_TRUE(ParseArgs({"--help"}).options.help);
+  EXPECT_TRUE(ParseArgs({"-h"}).options.help);
+  EXPECT_TRUE(ParseArgs({"--version"}).options.version);
+  EXPECT_EQ(ParseArgs({"--print-pref", "BS1"}).options.printPref, "BS1");
+}
+
+TEST(ParseArgs, RejectsBadInput) {
+  const std::vector<std::string> bad[] = {
+      {"--scene"},          {"--scene", ""},     {"--seed"},          {"--seed", "-1"},
+      {"--seed", "12abc"},  {"--seed", "+3"},    {"--seed", ""},      {"--seed", "99999999999999999999"},
+      {"--window", "540"},  {"--window", "0x0"}, {"--window", "99x960"}, {"--window", "540x-960"},
+      {"--window", "x960"}, {"--window", "20000x960"}, {"--data-dir"}, {"--data-dir="},
+      {"--bogus"},          {"stray"},           {"--help=yes"},      {"--print-pref"},
+  };
+  for (const auto& args : bad) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_NE(ParseArgs(args).error, "");
+  }
+}
+
+TEST(Usage, NamesEveryOption) {
+  std::string u = Usage("zorvat");
+  for (const char* opt : {"--help", "--version", "--scene", "--seed", "--data-dir", "--window",
+                          "--dev-login", "--print-pref"})
+    EXPECT_NE(u.find(opt), std::string::npos) << opt;
+}
+
+EnvLookup FakeEnv(std::map<std::string, std::string> vars) {
+  return [vars](const std::string& name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(ResolveDataDir, FollowsThePrecedence) {
+  struct Case {
+    std::string cli;
+    std::map<std::string, std::string> env;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"/cli", {{"ZORVAT_DATA_DIR", "/z"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/cli"},
+      {"", {{"ZORVAT_DATA_DIR", "/z"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/z"},
+      {"", {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/x/zorvat"},
+      {"", {{"HOME", "/h"}}, "/h/.local/share/zorvat"},
+      // Empty values count as unset; a relative XDG_DATA_HOME is invalid.
+      {"", {{"ZORVAT_DATA_DIR", ""}, {"XDG_DATA_HOME", ""}, {"HOME", "/h"}}, "/h/.local/share/zorvat"},
+      {"", {{"XDG_DATA_HOME", "rel/dir"}, {"HOME", "/h"}}, "/h/.local/share/zorvat"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveDataDir(c.cli, FakeEnv(c.env)), c.want) << c.want;
+  }
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("zorvat-app-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+  fs::path dir;
+};
+
+using EnsureDirTest = TempDir;
+
+TEST_F(EnsureDirTest, CreatesNestedDirectories) {
+  std::string err;
+  fs::path nested = dir / "a" / "b" / "zorvat";
+  ASSERT_TRUE(EnsureDir(nested.string(), err)) << err;
+  EXPECT_TRUE(fs::is_directory(nested));
+  EXPECT_TRUE(EnsureDir(nested.string(), err)) << "an existing directory is fine";
+}
+
+TEST_F(EnsureDirTest, ReportsAFileInTheWay) {
+  Write(dir / "file", "x");
+  std::string err;
+  EXPECT_FALSE(EnsureDir((dir / "file").string(), err));
+  EXPECT_NE(err.find((dir / "file").string()), std::string::npos) << err;
+  err.clear();
+  EXPECT_FALSE(EnsureDir((dir / "file" / "sub").string(), err));
+  EXPECT_NE(err, "");
+  err.clear();
+  EXPECT_FALSE(EnsureDir("", err));
+  EXPECT_NE(err, "");
+}
+
+using SettingsPathTest = TempDir;
+
+TEST_F(SettingsPathTest, PrefersTheDataDirThenTheShippedFile) {
+  fs::path data = dir / "data", exe = dir / "build";
+  fs::create_directories(data);
+  fs::create_directories(exe);
+  EXPECT_EQ(SettingsPath(data.string(), exe.string()), "");
+
+  Write(dir / "config" / "settings.json", "{}");  // source tree: one level above the build
+  EXPECT_EQ(SettingsPath(data.string(), exe.string()), (dir / "config" / "settings.json").string());
+
+  Write(exe / "config" / "settings.json", "{}");  // beside the binary
+  EXPECT_EQ(SettingsPath(data.string(), exe.string()), (exe / "config" / "settings.json").string());
+
+  Write(data / "settings.json", "{}");
+  EXPECT_EQ(SettingsPath(data.string(), exe.string()), (data / "settings.json").string());
+}
+
+}  // namespace
+}  // namespace zorvat::app
