@@ -16,7 +16,7 @@ void SetShown(const eng::ObjectHandle& h, bool on) {
 
 // Runs `f`; a failure is written to the log instead of reaching the frame loop.
 template <class F>
-void Unguarded(const char* where, F&& f) {
+void LogUnhandled(const char* where, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
@@ -46,7 +46,7 @@ void HomeController::Awake() {
   account.clientToken = cfg.accountClientToken;
   account.serverUrl = cfg.accountServerUrl;
   account.region = "mainland-china";
-  Unguarded("InitAccountService", [&] { Service().Initialize(account); });
+  LogUnhandled("InitAccountService", [&] { Service().Initialize(account); });
 
   InitUserInfo();
 }
@@ -120,11 +120,11 @@ void HomeController::InitUserInfo() {
     return;
   }
   eng::Handle<HomeController> self(this);
-  Unguarded("InitUserInfo", [&] {
+  LogUnhandled("InitUserInfo", [&] {
     Service().GetCurrentUser([self](std::optional<platform::AccountUser> user) {
       HomeController* h = self.get();
       if (!h) return;  // the menu was left before the answer came
-      Unguarded("InitUserInfo", [&] {
+      LogUnhandled("InitUserInfo", [&] {
         if (!user) {
           h->ShowLoggedOut();
           return;
@@ -138,28 +138,29 @@ void HomeController::InitUserInfo() {
   });
 }
 
-void HomeController::LogLoginFailure(const std::string& message,
-                                     const std::optional<platform::AccountError>& err) {
+namespace {
+
+void LogLoginFailure(const std::string& message, const std::optional<platform::AccountError>& err) {
   eng::log::Error(message);
   if (!err) return;
   eng::log::Error("encounter exception:" + std::to_string(err->code) + " message:" + err->message);
-  if (err->code == 80002) eng::log::Info("登录取消");
+  if (err->code == platform::kCodeUserCancelled) eng::log::Info("登录取消");
 }
 
-namespace {
 // The failure guard around every step of the login.
 template <class F>
-void Guarded(F&& f, void (*report)(const std::string&, const std::optional<platform::AccountError>&)) {
+void Guarded(F&& f) {
   try {
     f();
   } catch (const platform::AccountException& e) {
-    report(e.what(), e.error);
+    LogLoginFailure(e.what(), e.error);
   } catch (const std::exception& e) {
-    report(e.what(), std::nullopt);
+    LogLoginFailure(e.what(), std::nullopt);
   } catch (...) {
-    report("未知错误", std::nullopt);
+    LogLoginFailure("未知错误", std::nullopt);
   }
 }
+
 }  // namespace
 
 void HomeController::Login() {
@@ -189,11 +190,11 @@ void HomeController::Login() {
                 if (err) throw platform::AccountException(*err);
                 if (!user) throw std::runtime_error("平台登录没有返回用户");
                 h->FinishLogin(&*user);
-              }, &LogLoginFailure);
+              });
             });
-      }, &LogLoginFailure);
+      });
     });
-  }, &LogLoginFailure);
+  });
 }
 
 void HomeController::FinishLogin(const platform::AccountUser* user) {

@@ -50,7 +50,6 @@ class HomeController : public LoginIdentity, public eng::Component {
   void SetLoginSubView(bool controls, bool agreement, bool privacy);
   // Steps after the platform login (or the development shortcut).
   void FinishLogin(const platform::AccountUser* user);
-  static void LogLoginFailure(const std::string& message, const std::optional<platform::AccountError>& err);
 };
 
 }  // namespace zorvat

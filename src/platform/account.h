@@ -21,6 +21,9 @@ struct AccountError {
   std::string message;
 };
 
+// The service's code for a login the user cancelled.
+inline constexpr int kCodeUserCancelled = 80002;
+
 // An account error thrown rather than handed to a callback.
 struct AccountException : std::runtime_error {
   AccountError error;

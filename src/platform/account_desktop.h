@@ -11,7 +11,6 @@ namespace zorvat::platform {
 inline constexpr const char* kAuthOverlayName = "AccountAuthOverlay";
 inline constexpr const char* kAuthConfirmPath = "AccountAuthOverlay/Sheet/BTN_Authorize";
 inline constexpr const char* kAuthCancelPath = "AccountAuthOverlay/Sheet/BTN_Cancel";
-inline constexpr int kCodeUserCancelled = 80002;
 
 // The platform account of this machine. Remembers its user in
 // <config.dataDir>/account.json between runs; an empty dataDir keeps it in
