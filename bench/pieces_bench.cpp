@@ -87,3 +87,13 @@ void BM_Dianjiang(benchmark::State& state) {
 BENCHMARK(BM_Dianjiang)->Arg(0)->Arg(1)->ArgName("withFrame")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Weak, so the bench executable still links on its own and any main written
+// with BENCHMARK_MAIN() in another bench file takes precedence.
+__attribute__((weak)) int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
