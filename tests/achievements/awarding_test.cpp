@@ -158,6 +158,7 @@ TEST_F(AwardingEdges, SecondNormalWinAwardsNothing) {
   Drag(kFrom, kTo);
   ASSERT_EQ(Earned(), std::vector<int>{1});
   ASSERT_EQ(CongratulationSounds(), 1);
+  ASSERT_TRUE(ClosePanel());
 
   gc->ResetCore();
   app.Step();
@@ -168,6 +169,7 @@ TEST_F(AwardingEdges, SecondNormalWinAwardsNothing) {
   ASSERT_EQ(gc->GetLeftQiziNumber(), 1);
   EXPECT_EQ(CongratulationSounds(), 0);
   EXPECT_NE(Line(), "恭喜主公，Zorvat大师成就达成");
+  EXPECT_FALSE(PanelShown());
   EXPECT_EQ(Earned(), std::vector<int>{1});
 }
 

@@ -87,6 +87,12 @@ class GameFixture : public ::testing::Test {
     eng::GameObject* o = gc && gc->canvas ? gc->canvas->Find("CongratulatePanel") : nullptr;
     return o && o->activeInHierarchy();
   }
+  // As the player does before playing on: the panel covers the board.
+  bool ClosePanel() {
+    eng::GameObject* o = gc && gc->canvas ? gc->canvas->Find("CongratulatePanel/CongratulateImage/CloseButton")
+                                          : nullptr;
+    return app.Tap(o) && !PanelShown();
+  }
   std::vector<int> Earned() {
     std::vector<int> out;
     for (const auto& a : achievements::kAll)
