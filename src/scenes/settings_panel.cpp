@@ -54,9 +54,9 @@ constexpr SwitchRow kRows[] = {
 };
 
 const char* const kJoinUsText =
-    "喜欢这盘棋吗？我们是一支小小的独立团队，正在寻找志同道合的伙伴："
-    "会写代码的、会画画的、会作曲的，或者只是爱下棋的玩家都欢迎。\n\n"
-    "遇到问题、有好点子、想出新的吐槽台词，都请告诉我们。"
+    "我们是一支小小的独立团队，正在寻找志同道合的伙伴："
+    "会写代码、会画画、会作曲，或者只是爱下棋，都欢迎加入。\n\n"
+    "遇到问题、有好点子、想到新的吐槽台词，都请告诉我们。"
     "主公的每一条建议，我们都会认真看。";
 
 }  // namespace
@@ -104,12 +104,15 @@ void AddSettingsPanel(eng::GameObject* canvas) {
   const float userTop = kRowTop + kRowStep * float(std::size(kRows)) + 4;
   auto* userInfo = ui::MakeGroup(panelHost, "UserInfo", {20, userTop, kPanel.w - 40, 150});
   sc->userInfo = userInfo;
-  sc->userIdText = ui::MakeLabel(userInfo, "UserIdText", {20, 0, kPanel.w - 80, 38}, "用户Id：", 24,
+  sc->userIdText = ui::MakeLabel(userInfo, "UserIdText", {20, 6, kPanel.w - 60, 36}, "用户Id：", 21,
                                  ui::palette::kMuted, eng::Label::Align::Left);
-  sc->userNickNameText = ui::MakeLabel(userInfo, "UserNickNameText", {20, 40, kPanel.w - 80, 38},
-                                       "用户昵称：", 24, ui::palette::kMuted,
+  sc->userNickNameText = ui::MakeLabel(userInfo, "UserNickNameText", {20, 44, kPanel.w - 60, 36},
+                                       "用户昵称：", 21, ui::palette::kMuted,
                                        eng::Label::Align::Left);
-  auto* logout = ui::MakeButton(userInfo, "LogoutButton", {(kPanel.w - 40 - 200) / 2, 88, 200, 54},
+  // A 24-character account id must stay on one line.
+  sc->userIdText->wrap = false;
+  sc->userNickNameText->wrap = false;
+  auto* logout = ui::MakeButton(userInfo, "LogoutButton", {(kPanel.w - 40 - 200) / 2, 90, 200, 54},
                                 "退出登录", art::ButtonStyle::Danger, 26);
   logout->AddListener([sc = eng::Handle<SetController>(sc)] {
     if (sc) sc->Logout();
@@ -129,13 +132,13 @@ void AddSettingsPanel(eng::GameObject* canvas) {
                                  art::ButtonStyle::Icon, 30);
 
   // Join-us panel, above the set panel.
-  constexpr eng::Rect kJoin{60, 250, 420, 440};
+  constexpr eng::Rect kJoin{40, 210, 460, 540};
   auto* join = ui::MakeGroup(root, "JoinUsPanel", kJoin);
   MakeBackdrop(join, kJoin);
   ui::MakePanel(join, "Panel", {0, 0, kJoin.w, kJoin.h}, art::PanelStyle::Paper);
   auto* joinTitle = ui::MakeLabel(join, "Title", {0, 16, kJoin.w, 56}, "加入我们", 36);
   joinTitle->bold = true;
-  auto* body = ui::MakeLabel(join, "Text", {30, 80, kJoin.w - 60, 260}, kJoinUsText, 24,
+  auto* body = ui::MakeLabel(join, "Text", {30, 84, kJoin.w - 60, 340}, kJoinUsText, 24,
                              ui::palette::kInk, eng::Label::Align::Left);
   body->valign = eng::Label::VAlign::Top;
   auto* closeJoin = ui::MakeButton(join, "CloseButton", {(kJoin.w - 170) / 2, kJoin.h - 80, 170, 60},

@@ -39,7 +39,11 @@ MUSIC_OFF="410 276"      # the music row's on-button: tapping it turns music off
 MUSIC_ON="410 276"       # the off-button stands in the same place
 EFFECTS_OFF="410 350"
 SCORE_OFF="410 424"
+LOGOUT="270 657"
+MENU_NORMAL_MODE="270 376"  # the main menu's first button
 PANEL_CROP="450x660+45+150"
+SCORE_CROP="500x50+20+75"
+USER_CROP="410x150+65+542"
 
 Xvfb -displayfd 3 -screen 0 720x1280x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 XPID=$!
@@ -48,9 +52,9 @@ for _ in $(seq 50); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$WORK/display")"
 
 WID=""
-start_app() {  # $1: disk audio file
+start_app() {  # $1: disk audio file, $2: scene
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1" \
-    "$BIN" --data-dir "$DATA" --scene NormalModeScene --window 540x960 --seed 7 \
+    "$BIN" --data-dir "$DATA" --scene "${2:-NormalModeScene}" --window 540x960 --seed 7 \
     >>"$WORK/app.log" 2>&1 &
   APID=$!
   WID=""
@@ -105,34 +109,17 @@ listen() {  # file secs
   rms "$1" "$a" "$b"
 }
 
-# Pixels that differ between two crops of the panel's rectangle.
+# Pixels that differ between two shots within a crop (default: the panel).
 panel_diff() {
-  convert "$OUT/$1.png" -crop "$PANEL_CROP" +repage "$WORK/a.png"
-  convert "$OUT/$2.png" -crop "$PANEL_CROP" +repage "$WORK/b.png"
+  convert "$OUT/$1.png" -crop "${3:-$PANEL_CROP}" +repage "$WORK/a.png"
+  convert "$OUT/$2.png" -crop "${3:-$PANEL_CROP}" +repage "$WORK/b.png"
   local m
   m=$(compare -metric AE -fuzz 2% "$WORK/a.png" "$WORK/b.png" null: 2>&1 || true)
   # "1234" or "1.234e+03 (0.01)", depending on the ImageMagick version
   python3 -c "import sys; print(int(float(sys.argv[1].split()[0])))" "$m"
 }
 
-stored() {  # key -> value, or "absent"
-  python3 - "$DATA" "$1" <<'EOF'
-import os, sqlite3, sys
-data, key = sys.argv[1], sys.argv[2]
-for root, _, files in os.walk(data):
-    for name in files:
-        path = os.path.join(root, name)
-        try:
-            con = sqlite3.connect("file:%s?mode=ro" % path, uri=True)
-            row = con.execute("SELECT value FROM prefs WHERE key = ?", (key,)).fetchone()
-            con.close()
-        except sqlite3.Error:
-            continue
-        print(row[0] if row else "absent")
-        sys.exit()
-print("no-store")
-EOF
-}
+stored() { "$BIN" --data-dir "$DATA" --print-pref "$1"; }  # absent reads 0
 
 quiet() { python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 1.0 else 1)" "$1"; }
 loud() { python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > 50.0 else 1)" "$1"; }
@@ -164,13 +151,16 @@ for kv in BGMusicSwitch=-1 SoundEffectSwitch=-1 ScorePanelSwitch=-1; do
   [[ "$v" == "${kv#*=}" ]] || fail "${kv%%=*} stored as $v"
 done
 v=$(stored TucaoPanelSwitch); echo "stored TucaoPanelSwitch = $v"
-[[ "$v" == absent || "$v" == 0 ]] || fail "TucaoPanelSwitch stored as $v"
+[[ "$v" == 0 ]] || fail "TucaoPanelSwitch stored as $v"
 
 # ---- second run: the switches come back as they were left
 A2="$WORK/run2.raw"
 start_app "$A2"
 r=$(rms "$A2" 0 "$(size_of "$A2")"); echo "run 2, from wake: rms $r"
 quiet "$r" || fail "music started although it was switched off (rms $r)"
+shot closed_restarted
+d=$(panel_diff closed closed_restarted "$SCORE_CROP"); echo "score panel after restart: $d pixels differ"
+(( d > 5000 )) || fail "the score panel is still shown after a restart"
 tap $SET_BUTTON
 shot panel_restarted
 d=$(panel_diff panel_switched panel_restarted); echo "panel after restart: $d pixels differ"
@@ -182,6 +172,27 @@ loud "$r" || fail "music did not come back (rms $r)"
 stop_app
 v=$(stored BGMusicSwitch); echo "stored BGMusicSwitch = $v"
 [[ "$v" == 0 ]] || fail "BGMusicSwitch stored as $v after turning it on"
+
+# ---- third run: a logged-in player sees the user lines and logs out
+printf '{"objectId": "65f1c0ffee0123456789abcd", "nickname": "棋圣小明", "loggedIn": true}\n' \
+  >"$DATA/account.json"
+start_app "$WORK/run3.raw" MainPageScene
+tap $MENU_NORMAL_MODE
+sleep 0.5
+tap $SET_BUTTON
+shot panel_user
+d=$(panel_diff panel_restarted panel_user "$USER_CROP"); echo "user lines: $d pixels differ"
+(( d > 2000 )) || fail "no user lines for a logged-in player"
+tap $LOGOUT
+shot panel_logged_out
+d=$(panel_diff panel_restarted panel_logged_out "$USER_CROP"); echo "after log-out: $d pixels differ"
+(( d < 200 )) || fail "the user lines stay after log-out"
+stop_app
+python3 - "$DATA/account.json" <<'EOF'
+import json, sys
+j = json.load(open(sys.argv[1]))
+sys.exit(0 if j.get("loggedIn") is False else "account service still logged in: %r" % j)
+EOF
 
 echo "screenshots in $OUT"
 echo "PASS settings_audio"
