@@ -246,7 +246,7 @@ TEST_F(BoardTest, RefillLeavesEightToTenWithNewSoldiersOnEmptyHoles) {
       o->GetComponent<Qizi>()->SetIndexs(p.at.x, p.at.y);
       gc->qiziLists[p.at.x][p.at.y] = o;
     }
-    app.Step(2, 1.3f);  // the previous round's bursts run out
+    app.Advance(1.3f);  // the previous round's bursts run out
     ASSERT_EQ(CountUnderController<scenes::FireCircleBurst>(), 0);
 
     gc->SupplyQizis();
@@ -398,7 +398,7 @@ TEST_F(BoardTest, CongratulationPanelShowsTheLastTextUntilClosed) {
   EXPECT_FALSE(app.Visible(panel));
 
   gc->ShowCongratuatePanel("排行榜提交成功");
-  ASSERT_TRUE(app.Tap(panel + "/Backdrop"));
+  app.TapScreen({270, 900});  // on the dimmed backdrop, beside the panel
   EXPECT_FALSE(app.Visible(panel));
   EXPECT_NE(app.Find(panel)->GetComponent<Congratulate>(), nullptr);
 }

@@ -91,8 +91,10 @@ TEST_F(BoardTest, ReleaseLandsOnlyStrictlyWithinHalfAHole) {
   Load(1);
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "offset " << c.dx << ", " << c.dy);
-    auto pieces = Lay({{0, {3, 1}}, {0, {3, 2}}});
+    // A bystander keeps the kill from winning the game (and opening the panel).
+    auto pieces = Lay({{0, {3, 1}}, {0, {3, 2}}, {0, {0, 2}}});
     Qizi* mover = pieces[0];
+    gc->score = 0;
     app.DragWorld(World({3, 1}), {c.dx, c.dy, 0});  // the marker is at the centre, (0, 0)
     const Cell at = c.lands ? Cell{3, 3} : Cell{3, 1};
     EXPECT_EQ(mover->gameObject()->position(), World(at));  // exactly on the hole either way
@@ -306,7 +308,8 @@ TEST_F(BoardTest, TrailStepIsBoundedAndEvenlySpaced) {
     EXPECT_LT(chariot->tempT, chariot->animationIncrement);
     const float now = app.engine().time();
     EXPECT_GE(trail->samples().front().time, now - 0.066f);
-    EXPECT_LE(trail->samples().back().time, now + 1e-4f);
+    // The last sub-step may run up to one increment past the clock.
+    EXPECT_LE(trail->samples().back().time, now + chariot->animationIncrement);
     EXPECT_FLOAT_EQ(trail->lastUpdate(), now);
   }
 
