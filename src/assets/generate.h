@@ -1,0 +1,40 @@
+#pragma once
+#include "assets/art.h"
+#include "assets/sounds.h"
+
+// The uncached makers behind art.h and sounds.h, for the benchmark and the
+// preview tool. Game code uses the cached functions.
+namespace zorvat::art::gen {
+
+constexpr int kBoardPx = 64;  // pixels per world unit of the board image
+constexpr float kBoardUnits = 7.6f;
+
+eng::ImagePtr Background(int w, int h);
+eng::ImagePtr Board();
+eng::ImagePtr PieceDisc(int type);
+eng::ImagePtr OwnHoleMarker();
+eng::ImagePtr LandingMarker();
+eng::ImagePtr TokenTablet();
+eng::ImagePtr FireCircle();
+eng::ImagePtr LevelGlow();
+eng::ImagePtr Panel(int w, int h, PanelStyle style);
+eng::ImagePtr ButtonImage(int w, int h, ButtonStyle style);
+eng::ImagePtr Checkbox(int size, bool checked);
+eng::ImagePtr SwitchImage(int w, int h, bool on);
+eng::ImagePtr AchievementBadge(int index, int size);
+eng::ImagePtr EarnedMark(int size);
+
+}  // namespace zorvat::art::gen
+
+namespace zorvat::sounds::gen {
+
+constexpr int kRate = 44100;
+
+eng::ClipPtr Luozi();
+eng::ClipPtr Huizi();
+eng::ClipPtr Bianshen();
+eng::ClipPtr Click();
+eng::ClipPtr Congratulate();
+eng::ClipPtr BgMusic();
+
+}  // namespace zorvat::sounds::gen
