@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/warm_up.h"
 #include "engine/backend/sdl/sdl_app.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -71,6 +72,8 @@ int RunMain(int argc, char** argv) {
   config.devLogin = opt.devLogin;
   SetConfig(config);
   if (opt.seed) eng::SeedRandom(*opt.seed);
+
+  WarmUp warmUp;
 
   // The window outlives the engine: the scene's voices and the text metrics
   // must go before the mixer and the font renderer shut down.

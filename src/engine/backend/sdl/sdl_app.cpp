@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "engine/backend/sdl/fonts.h"
@@ -16,6 +17,22 @@ namespace eng::sdl {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// Without a GPU device node, "accelerated" would be a software GL
+// rasteriser that costs a tenth of a second to start; SDL's own software
+// renderer draws the same picture and starts at once.
+bool HasGpu() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
 
 double Seconds(Uint64 from, Uint64 to) {
   return double(to - from) / double(SDL_GetPerformanceFrequency());
@@ -59,7 +76,10 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 135, 240);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  // SDL_RENDER_DRIVER, when set, is the user's choice and SDL follows it.
+  const bool software = !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !HasGpu();
+  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  else renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     error = std::string("cannot create a renderer: ") + SDL_GetError();
