@@ -132,13 +132,13 @@ void AddSettingsPanel(eng::GameObject* canvas) {
                                  art::ButtonStyle::Icon, 30);
 
   // Join-us panel, above the set panel.
-  constexpr eng::Rect kJoin{40, 210, 460, 540};
+  constexpr eng::Rect kJoin{40, 240, 460, 470};
   auto* join = ui::MakeGroup(root, "JoinUsPanel", kJoin);
   MakeBackdrop(join, kJoin);
   ui::MakePanel(join, "Panel", {0, 0, kJoin.w, kJoin.h}, art::PanelStyle::Paper);
   auto* joinTitle = ui::MakeLabel(join, "Title", {0, 16, kJoin.w, 56}, "加入我们", 36);
   joinTitle->bold = true;
-  auto* body = ui::MakeLabel(join, "Text", {30, 84, kJoin.w - 60, 340}, kJoinUsText, 24,
+  auto* body = ui::MakeLabel(join, "Text", {30, 84, kJoin.w - 60, 280}, kJoinUsText, 24,
                              ui::palette::kInk, eng::Label::Align::Left);
   body->valign = eng::Label::VAlign::Top;
   auto* closeJoin = ui::MakeButton(join, "CloseButton", {(kJoin.w - 170) / 2, kJoin.h - 80, 170, 60},
