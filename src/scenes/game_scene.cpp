@@ -67,7 +67,7 @@ void BuildScorePanel(eng::GameObject* canvas, GameController* gc) {
 void BuildTucaoPanel(eng::GameObject* canvas, GameController* gc) {
   eng::GameObject* panel = ui::MakePanel(canvas, "TucaoPanel", {20, 130, 500, 75}, PanelStyle::Paper);
   gc->zorvatButton = ui::MakeButton(panel, "ZorvatButton", {6, 6, 63, 63}, "谋", ButtonStyle::Icon, 32);
-  eng::Label* line = ui::MakeLabel(panel, "TucaoText", {76, 2, 418, 71}, "", 19, pal::kInk,
+  eng::Label* line = ui::MakeLabel(panel, "TucaoText", {78, 4, 402, 67}, "", 19, pal::kInk,
                                    eng::Label::Align::Left);
   line->wrap = true;
   gc->tucaoText = line;
