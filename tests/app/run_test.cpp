@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/run.h"
+#include "engine/prefs.h"
+
+namespace zorvat::app {
+namespace {
+namespace fs = std::filesystem;
+
+int Start(std::vector<std::string> args) {
+  args.insert(args.begin(), "zorvat");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return RunMain(int(args.size()), argv.data());
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("zorvat-run-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    ::unsetenv("ZORVAT_CLOUD_APP_SECRET");
+    ::unsetenv("ZORVAT_ACCOUNT_CLIENT_TOKEN");
+  }
+  std::string Log() const { return ReadFile(dir / "data" / "zorvat.log"); }
+
+  // Runs the game until its first frame is drawn, then closes the window.
+  int RunToFirstFrame(std::vector<std::string> args) {
+    std::atomic<bool> done{false};
+    std::thread closer([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!done && std::chrono::steady_clock::now() < until) {
+        if (Log().find("first frame") != std::string::npos) {
+          SDL_Event e{};
+          e.type = SDL_QUIT;
+          SDL_PushEvent(&e);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+    args.insert(args.end(), {"--data-dir", (dir / "data").string()});
+    int status = Start(args);
+    done = true;
+    closer.join();
+    return status;
+  }
+  fs::path dir;
+};
+
+TEST_F(RunTest, InformationalAndBadCommandLines) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Start({"--version"}), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find(ZORVAT_VERSION), std::string::npos);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Start({"--help"}), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("--scene"), std::string::npos);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Start({"--window", "huge"}), 2);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("--window"), std::string::npos);
+}
+
+TEST_F(RunTest, UnusableDataDirectoryStopsTheStart) {
+  std::ofstream(dir / "file") << "x";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Start({"--data-dir", (dir / "file" / "data").string()}), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot create data directory"), std::string::npos);
+}
+
+TEST_F(RunTest, PrintPrefReadsTheStoreWithoutADisplay) {
+  ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  const std::string data = (dir / "data").string();
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Start({"--data-dir", data, "--print-pref", "BS1"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "0\n");
+  {
+    eng::Prefs p;
+    ASSERT_TRUE(p.Open(data + "/prefs.sqlite3"));
+    p.SetInt("BS1", 17);
+    p.SetInt("BS3", -4);
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Start({"--data-dir", data, "--print-pref", "BS1"}), 0);
+  EXPECT_EQ(Start({"--data-dir", data, "--print-pref", "BS3"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "17\n-4\n");
+}
+
+TEST_F(RunTest, NoDisplayIsExplained) {
+  ::setenv("SDL_VIDEODRIVER", "x11", 1);
+  const char* display = std::getenv("DISPLAY");
+  std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  ::testing::internal::CaptureStderr();
+  int status = Start({"--data-dir", (dir / "data").string()});
+  std::string err = ::testing::internal::GetCapturedStderr();
+  if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("no display: set DISPLAY or run under Xvfb"), std::string::npos) << err;
+  EXPECT_NE(Log().find("no display"), std::string::npos) << "also in the log file";
+}
+
+TEST_F(RunTest, UnknownSceneFallsBackToTheMainPage) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunToFirstFrame({"--scene", "NoSuchScene", "--seed", "3"}), 0);
+  ::testing::internal::GetCapturedStderr();
+  std::string log = Log();
+  EXPECT_NE(log.find("unknown scene \"NoSuchScene\"; starting on MainPageScene"), std::string::npos) << log;
+  EXPECT_NE(log.find("first frame after"), std::string::npos);
+  EXPECT_NE(log.find("zorvat stopped"), std::string::npos);
+}
+
+TEST_F(RunTest, SecretsStayOutOfTheLog) {
+  const std::string envSecret = "cloudSecretFromEnv-5fa1c0", envToken = "clientTokenFromEnv-99be";
+  const std::string fileSecret = "cloudSecretInBrokenFile-7d21";
+  ::setenv("ZORVAT_CLOUD_APP_SECRET", envSecret.c_str(), 1);
+  ::setenv("ZORVAT_ACCOUNT_CLIENT_TOKEN", envToken.c_str(), 1);
+  fs::create_directories(dir / "data");
+  // Broken on purpose: a parser message would quote the secret.
+  std::ofstream(dir / "data" / "settings.json") << "{\"cloudAppSecret\": \"" << fileSecret << "\" \"x\"";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunToFirstFrame({"--scene", "NormalModeScene"}), 0);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string log = Log();
+  EXPECT_NE(log.find("settings"), std::string::npos) << "the bad file is reported";
+  for (const std::string& s : {envSecret, envToken, fileSecret}) {
+    EXPECT_EQ(log.find(s), std::string::npos) << s;
+    EXPECT_EQ(err.find(s), std::string::npos) << s;
+  }
+}
+
+}  // namespace
+}  // namespace zorvat::app
