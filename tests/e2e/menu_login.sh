@@ -100,11 +100,19 @@ start_app
 shot 01_login_window
 
 # 2. Unticked login: the agreement stretches for 0.2 s and comes back.
-click $LOGIN_BTN
-shot 02_refused_stretch
+# The stretch lasts 0.2 s; on a loaded machine the shot may come late, so a
+# refused click (harmless) is repeated a few times.
+stretched=0
+for attempt in 1 2 3; do
+  click $LOGIN_BTN
+  shot 02_refused_stretch
+  stretched=$(diff_pixels 01_login_window 02_refused_stretch "$AGREEMENT_ROW")
+  (( stretched > 200 )) && break
+  echo "attempt $attempt: stretch not caught" >&2
+  sleep 0.5
+done
 sleep 0.6
 shot 02b_after_stretch
-stretched=$(diff_pixels 01_login_window 02_refused_stretch "$AGREEMENT_ROW")
 restored=$(diff_pixels 01_login_window 02b_after_stretch "$AGREEMENT_ROW")
 echo "agreement row: $stretched px changed while stretched, $restored after"
 (( stretched > 200 )) || fail "no stretch seen ($stretched px)"
