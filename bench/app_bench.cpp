@@ -1,0 +1,136 @@
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <memory>
+
+#include "engine/backend/headless/headless.h"
+#include "engine/backend/sdl/fonts.h"
+#include "engine/backend/sdl/renderer.h"
+#include "engine/draw_list.h"
+#include "game/board/game_controller.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+// Hole (x, y) stands at world (x - 3, y - 3).
+eng::Vec3 Hole(int x, int y) { return {float(x - 3), float(y - 3), 0}; }
+
+std::unique_ptr<eng::testing::HeadlessApp> NormalMode() {
+  auto app = std::make_unique<eng::testing::HeadlessApp>();
+  zorvat::scenes::RegisterAll(app->engine());
+  if (!app->Load("NormalModeScene")) return nullptr;
+  return app;
+}
+
+// Press a soldier, let it list its landing holes, drag it over its
+// neighbour and release: the capture, its scoring and the stored best score.
+void BM_CaptureCycle(benchmark::State& state) {
+  auto app = NormalMode();
+  if (!app || !zorvat::GameController::Get()) {
+    state.SkipWithError("no NormalModeScene");
+    return;
+  }
+  for (auto _ : state) {
+    app->PressWorld(Hole(3, 1));
+    app->MoveWorld(Hole(3, 2));
+    app->ReleaseWorld(Hole(3, 3));
+    state.PauseTiming();
+    auto* gc = zorvat::GameController::Get();
+    if (gc->score != 1 || !gc->At(3, 3) || gc->At(3, 2)) {
+      state.SkipWithError("the capture did not happen");
+      break;
+    }
+    gc->ResetCore();
+    app->Step();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CaptureCycle)->Unit(benchmark::kMicrosecond);
+
+// What the window shows of a full board, drawn by SDL's software renderer
+// into an off-screen 540 x 960 surface.
+class SoftwareScreen {
+ public:
+  bool Open() {
+    if (TTF_Init() != 0) return false;
+    fonts_ = std::make_shared<eng::sdl::FontLibrary>();
+    std::string error;
+    if (!fonts_->Init("", "", error)) return false;
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface_) return false;
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) return false;
+    SDL_RenderSetLogicalSize(renderer_, 540, 960);
+    draw_ = std::make_unique<eng::sdl::DrawListRenderer>(renderer_, fonts_);
+    return true;
+  }
+  ~SoftwareScreen() {
+    draw_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    fonts_.reset();
+    TTF_Quit();
+  }
+  eng::sdl::DrawListRenderer& draw() { return *draw_; }
+  eng::sdl::FontLibrary& fonts() { return *fonts_; }
+  std::shared_ptr<eng::sdl::FontLibrary> sharedFonts() { return fonts_; }
+
+ private:
+  std::shared_ptr<eng::sdl::FontLibrary> fonts_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<eng::sdl::DrawListRenderer> draw_;
+};
+
+void BM_FullBoardFrame(benchmark::State& state) {
+  SoftwareScreen screen;
+  if (!screen.Open()) {
+    state.SkipWithError("no software renderer or fonts");
+    return;
+  }
+  auto app = NormalMode();
+  if (!app) {
+    state.SkipWithError("no NormalModeScene");
+    return;
+  }
+  app->engine().SetTextMetrics(std::make_unique<eng::sdl::FontTextMetrics>(screen.sharedFonts()));
+  eng::DrawList list;
+  size_t items = 0;
+  for (auto _ : state) {
+    app->engine().Frame(1.0f / 60);
+    eng::BuildDrawList(app->engine(), list);
+    screen.draw().Draw(list);
+    items = list.items.size();
+  }
+  state.counters["items"] = double(items);
+}
+BENCHMARK(BM_FullBoardFrame)->Unit(benchmark::kMicrosecond);
+
+// An idle wake-up of the loop: a frame and the check that the picture
+// did not change, without drawing.
+void BM_IdleWakeUp(benchmark::State& state) {
+  SoftwareScreen screen;
+  if (!screen.Open()) {
+    state.SkipWithError("no software renderer or fonts");
+    return;
+  }
+  auto app = NormalMode();
+  if (!app) {
+    state.SkipWithError("no NormalModeScene");
+    return;
+  }
+  eng::DrawList list;
+  app->Step(10);
+  eng::BuildDrawList(app->engine(), list);
+  screen.draw().Draw(list);
+  for (auto _ : state) {
+    app->engine().Frame(1.0f / 60);
+    eng::BuildDrawList(app->engine(), list);
+    if (!screen.draw().SameAsLast(list)) screen.draw().Draw(list);
+  }
+}
+BENCHMARK(BM_IdleWakeUp)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
