@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "menu/menu_fixture.h"
@@ -390,6 +391,16 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MenuNavigationTest,
                                            NavCase{"BTN_Mode3", "EndlessModeScene"},
                                            NavCase{"BTN_Achievement", "AchievementScene"}),
                          [](const auto& info) { return std::string(info.param.button).substr(4); });
+
+TEST_F(MenuTest, MenuPlaysMusicAndItsButtonsTick) {
+  fake->currentUser = kAlice;
+  OpenMenu();
+  auto played = app.audio().played();
+  EXPECT_NE(std::find(played.begin(), played.end(), "bgmusic"), played.end());
+  app.audio().Clear();
+  ASSERT_TRUE(app.Tap(std::string(kButtons) + "/BTN_Mode2"));
+  EXPECT_EQ(app.audio().played(), (std::vector<std::string>{"click"}));
+}
 
 TEST_F(MenuTest, MissingRankingSceneIsLoggedAndTheMenuStays) {
   fake->currentUser = kAlice;
