@@ -252,12 +252,12 @@ eng::ImagePtr OwnHoleMarker() {
   const int S = kWorldPx;
   const float c = S * 0.5f;
   Canvas cv(S, S);
-  const float R = S * 0.445f, w = S * 0.03f;
+  const float R = S * 0.43f, w = S * 0.03f;
   cv.PaintAll([&](float x, float y) {
     float r = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
     float d = std::fabs(r - R) - w;
     // Warm glow around the band, gone before the image edge.
-    float glow = d > 0 ? std::pow(Clamp01(1 - d / (S * 0.05f)), 2.0f) * 0.55f : 0.0f;
+    float glow = d > 0 ? std::pow(Clamp01(1 - d / (S * 0.035f)), 2.0f) * 0.55f : 0.0f;
     Color out = WithAlpha(kGold, glow);
     float cov = Cov(d);
     if (cov > 0) {

@@ -2,6 +2,8 @@
 #include "assets/art.h"
 #include "assets/sounds.h"
 
+#include <vector>
+
 // The uncached makers behind art.h and sounds.h, for the benchmark and the
 // preview tool. Game code uses the cached functions.
 namespace zorvat::art::gen {
@@ -36,5 +38,8 @@ eng::ClipPtr Bianshen();
 eng::ClipPtr Click();
 eng::ClipPtr Congratulate();
 eng::ClipPtr BgMusic();
+// The music's dry mono mix over `periods` loops in a row. Wrapped, what
+// rings past the end is added onto the start; unwrapped, it is cut off.
+std::vector<float> MusicDry(int periods, bool wrap);
 
 }  // namespace zorvat::sounds::gen

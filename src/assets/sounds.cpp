@@ -351,6 +351,9 @@ void Pluck(float freq, uint32_t seed, std::vector<float>& out) {
     pos = pos + 1 == ni ? 0 : pos + 1;
     out[size_t(i)] = cur;
   }
+  // A 1.5 ms onset softens the pluck's first edge: no step, no click.
+  int attack = std::min(n, Samples(0.0015f));
+  for (int i = 0; i < attack; ++i) out[size_t(i)] *= float(i) / attack;
   // Let the last 15% fall to exactly zero so every pluck ends silent.
   int fade = n * 15 / 100;
   for (int i = 0; i < fade; ++i) out[size_t(n - 1 - i)] *= float(i) / fade;
@@ -385,16 +388,19 @@ struct AllPass {
 
 }  // namespace
 
-eng::ClipPtr BgMusic() {
+namespace {
+constexpr float kBeat = 60.0f / 95.0f;
+constexpr int kBars = 12;
+}  // namespace
+
+std::vector<float> MusicDry(int periods, bool wrap) {
   // A zither tune on the open strings of a D-tuned guzheng (D E F# A B),
-  // 12 bars at 95 beats a minute: 30.3 s. The dry mix is written modulo the
-  // loop's length, so what rings past the end lands on the start, and the
-  // room runs over the loop twice so its state at the seam is steady: the
-  // loop has no seam.
-  const float beat = 60.0f / 95.0f;
-  const int bars = 12;
+  // 12 bars at 95 beats a minute: 30.3 s.
+  const float beat = kBeat;
+  constexpr int bars = kBars;
   const int nLoop = Samples(bars * 4 * beat);
-  std::vector<float> dry(size_t(nLoop), 0.0f);
+  const int total = nLoop * std::max(periods, 1);
+  std::vector<float> dry(size_t(total), 0.0f);
 
   static const float kStrings[] = {146.83f, 164.81f, 185.00f, 220.00f, 246.94f, 293.66f, 329.63f, 369.99f,
                                    440.00f, 493.88f, 587.33f, 659.26f, 739.99f, 880.00f, 987.77f, 1174.66f};
@@ -442,18 +448,30 @@ eng::ClipPtr BgMusic() {
     for (const Event& e : events) used |= e.string == str;
     if (!used) continue;
     Pluck(kStrings[str], 1000u + uint32_t(str) * 77u, note);
-    const int len = std::min(int(note.size()), nLoop);
-    for (const Event& e : events) {
-      if (e.string != str) continue;
-      int start = Samples(e.at) % nLoop;
-      int first = std::min(len, nLoop - start);
-      float* __restrict d = dry.data() + start;
-      const float* __restrict p = note.data();
-      for (int i = 0; i < first; ++i) d[i] += e.vel * p[i];
-      d = dry.data() - first;  // the rest wraps onto the start
-      for (int i = first; i < len; ++i) d[i] += e.vel * p[i];
-    }
+    const int len = std::min(int(note.size()), total);
+    for (int period = 0; period < std::max(periods, 1); ++period)
+      for (const Event& e : events) {
+        if (e.string != str) continue;
+        int start = (Samples(e.at) + period * nLoop) % total;
+        int first = std::min(len, total - start);
+        float* __restrict d = dry.data() + start;
+        const float* __restrict p = note.data();
+        for (int i = 0; i < first; ++i) d[i] += e.vel * p[i];
+        if (!wrap) continue;
+        d = dry.data() - first;  // the rest rings on from the start
+        for (int i = first; i < len; ++i) d[i] += e.vel * p[i];
+      }
   }
+  return dry;
+}
+
+eng::ClipPtr BgMusic() {
+  // The dry mix is written modulo the loop's length, so what rings past the
+  // end lands on the start, and the room is warmed up with the loop's end:
+  // the loop has no seam.
+  std::vector<float> dry = MusicDry(1, true);
+  const int nLoop = int(dry.size());
+
 
   // A small room at a quarter of the rate: warm and dark, and a quarter of
   // the cost. Two combs and an allpass per side make the stereo.
