@@ -31,16 +31,14 @@ fail() {
   exit 1
 }
 
-# A display nobody uses.
-for n in $(seq 91 140); do
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then DISP=:$n; break; fi
-done
-[[ -n ${DISP:-} ]] || fail "no free X display"
-Xvfb "$DISP" -screen 0 540x960x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself, so parallel runs never share one.
+Xvfb -displayfd 3 -screen 0 540x960x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
 XVFB_PID=$!
-export DISPLAY=$DISP
+for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
+[[ -s $WORK/display ]] || fail "Xvfb did not start"
+export DISPLAY=:$(head -1 "$WORK/display")
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not answer on $DISPLAY"
 
 WIN=""
 start_app() {
@@ -73,7 +71,7 @@ click() {
   xdotool mousemove --window "$WIN" "$x" "$y" click 1
 }
 
-shot() { import -window root "$OUT/$1.png"; }
+shot() { import -window "$WIN" "$OUT/$1.png"; }
 
 # Pixels that differ between two shots inside a logical rectangle WxH+X+Y.
 diff_pixels() {
@@ -156,4 +154,4 @@ stop_app
 # The client token never leaves memory.
 ! grep -qF "$SECRET" "$DATA/zorvat.log" "$DATA/account.json" "$WORK/stdout.txt" || fail "client token written out"
 
-echo "PASS: screenshots in $OUT"
+echo "PASS${ZORVAT_E2E_OUT:+: screenshots in $OUT}"
