@@ -91,7 +91,7 @@ int RunMain(int argc, char** argv) {
   engine.prefs().Open(dataDir + "/prefs.sqlite3");
 
   eng::sdl::WindowOptions win;
-  win.title = "Zorvat 孔明棋";
+  win.title = "Zorvat 点将棋";
   win.width = opt.windowWidth;
   win.height = opt.windowHeight;
   win.fontPath = config.fontPath;
