@@ -162,7 +162,7 @@ void Engine::Destroy(GameObject* obj, float delay) {
 }
 
 void Engine::Invoke(Component* owner, float delay, std::function<void()> f) {
-  Timer t{time_ + std::max(0.0f, delay), {}, owner != nullptr, std::move(f), timerSeq_++};
+  Timer t{time_ + std::max(0.0f, delay), {}, owner != nullptr, std::move(f), timerSeq_++, frameCount_};
   if (owner) t.owner = Handle<GameObject>(owner->gameObject());
   timers_.push_back(std::move(t));
 }
@@ -200,7 +200,7 @@ void Engine::RunTimers() {
   if (timers_.empty()) return;
   std::vector<Timer> due;
   std::vector<Timer> later;
-  for (auto& t : timers_) (t.due <= time_ ? due : later).push_back(std::move(t));
+  for (auto& t : timers_) (t.due <= time_ && t.frame < frameCount_ ? due : later).push_back(std::move(t));
   timers_ = std::move(later);
   std::sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) {
     return a.due != b.due ? a.due < b.due : a.seq < b.seq;

@@ -121,6 +121,7 @@ class Engine {
     bool hasOwner;
     std::function<void()> f;
     long seq;
+    long frame;  // the frame that asked; a call never runs in it
   };
   struct PendingDestroy {
     float due;

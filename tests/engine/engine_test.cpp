@@ -106,6 +106,27 @@ TEST_F(EngineTest, DelayedDestroyAndDelayedCallsFollowTheGameClock) {
   EXPECT_EQ(fired, 1);
 }
 
+struct Asker : Component {
+  int* hits = nullptr;
+  long askedIn = -1;
+  long ranIn = -1;
+  void Update() override {
+    if (askedIn < 0) {
+      askedIn = Engine::Get().frameCount();
+      Engine::Get().Invoke(nullptr, 0, [this] { ranIn = Engine::Get().frameCount(); });
+    }
+  }
+};
+
+TEST_F(EngineTest, ZeroDelayCallAskedDuringAFrameRunsOnTheNextFrame) {
+  app.engine().RegisterScene("S", [](GameObject& r) { r.CreateChild("A")->AddComponent<Asker>(); });
+  app.Load("S");
+  auto* a = app.Find("A")->GetComponent<Asker>();
+  EXPECT_EQ(a->ranIn, -1);
+  app.Step();
+  EXPECT_EQ(a->ranIn, a->askedIn + 1);
+}
+
 TEST_F(EngineTest, DelayedCallOfADestroyedOwnerNeverRuns) {
   app.engine().RegisterScene("S", [](GameObject& r) { r.CreateChild("Owner")->AddComponent<Recorder>("o"); });
   app.Load("S");
