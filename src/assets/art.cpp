@@ -123,7 +123,7 @@ float GridLineDistance(float u, float v) {
 eng::ImagePtr Board() {
   const int W = int(kBoardUnits * kBoardPx + 0.5f);
   const float ppu = float(W) / kBoardUnits;
-  Canvas cv(W, W);
+  Direct cv(W, W);
   const WoodGrain wood(W, W, W * 0.5f, W * 0.5f, ppu, 1234u);
   auto toU = [&](float px) { return (px - W * 0.5f) / ppu; };
   auto toV = [&](float py) { return (W * 0.5f - py) / ppu; };
@@ -132,6 +132,8 @@ eng::ImagePtr Board() {
   cv.PaintAll([&](float px, float py) {
     float u = toU(px), v = toV(py);
     float au = std::fabs(u), av = std::fabs(v);
+    // Well inside a cut-away corner there is neither wood nor shadow.
+    if (au > 1.95f && av > 1.95f) return Color{0, 0, 0, 0};
     // Deep inside an arm nothing depends on the exact distance.
     bool deep = (au < 3.2f && av < 1.2f) || (au < 1.2f && av < 3.2f);
     float d = deep ? -0.5f : CrossSd(u, v);
@@ -251,7 +253,7 @@ eng::ImagePtr PieceDisc(int type) {
 eng::ImagePtr OwnHoleMarker() {
   const int S = kWorldPx;
   const float c = S * 0.5f;
-  Canvas cv(S, S);
+  Direct cv(S, S);
   const float R = S * 0.43f, w = S * 0.03f;
   cv.PaintAll([&](float x, float y) {
     float r = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
@@ -278,7 +280,7 @@ eng::ImagePtr OwnHoleMarker() {
 eng::ImagePtr LandingMarker() {
   const int S = kWorldPx;
   const float c = S * 0.5f;
-  Canvas cv(S, S);
+  Direct cv(S, S);
   const float dotR = S * 0.13f, glowR = S * 0.42f;
   cv.PaintAll([&](float x, float y) {
     float r = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
@@ -340,7 +342,7 @@ eng::ImagePtr FireCircle() {
     float a = 2 * kPi * i / kAngles;
     tongue[i] = 0.66f + 0.28f * Fbm(std::cos(a) * 2.6f + 9, std::sin(a) * 2.6f + 9, 3, 321u);
   }
-  Canvas cv(S, S);
+  Direct cv(S, S);
   cv.PaintAll([&](float x, float y) {
     float dx = (x - c) / unit, dy = (c - y) / unit;
     float r2 = dx * dx + dy * dy;
@@ -377,7 +379,7 @@ eng::ImagePtr FireCircle() {
 eng::ImagePtr LevelGlow() {
   const int S = int(1.4f * kWorldPx + 0.5f);
   const float c = S * 0.5f, R = S * 0.5f - 1;
-  Canvas cv(S, S);
+  Direct cv(S, S);
   cv.PaintAll([&](float x, float y) {
     float dx = x - c, dy = y - c;
     float r = std::sqrt(dx * dx + dy * dy) / R;
@@ -409,10 +411,15 @@ eng::ImagePtr LevelGlow() {
 
 eng::ImagePtr Panel(int w, int h, PanelStyle style) {
   w = ClampSize(w), h = ClampSize(h);
-  Canvas cv(w, h);
+  Direct cv(w, h);
   const float cx = w * 0.5f, cy = h * 0.5f;
   const float r = std::min(18.0f, std::min(w, h) * 0.3f);
-  auto sd = [&](float x, float y) { return SdRoundBox(x, y, cx, cy, cx - 0.5f, cy - 0.5f, r); };
+  // Far from every edge only "deep inside" matters, not the distance.
+  const float margin = 26;
+  auto sd = [&](float x, float y) {
+    if (x > margin && y > margin && x < w - margin && y < h - margin) return -margin;
+    return SdRoundBox(x, y, cx, cy, cx - 0.5f, cy - 0.5f, r);
+  };
   switch (style) {
     case PanelStyle::Paper: {
       const CoarseField mottle(w, h, 6, [](float x, float y) { return Fbm(x / 70.0f, y / 70.0f, 2, 55u); });
@@ -476,7 +483,7 @@ eng::ImagePtr Panel(int w, int h, PanelStyle style) {
 
 eng::ImagePtr ButtonImage(int w, int h, ButtonStyle style) {
   w = ClampSize(w), h = ClampSize(h);
-  Canvas cv(w, h);
+  Direct cv(w, h);
   if (style == ButtonStyle::Link) return cv.ToImage("button_link");
   const float cx = w * 0.5f;
   if (style == ButtonStyle::Icon) {
@@ -538,7 +545,7 @@ eng::ImagePtr ButtonImage(int w, int h, ButtonStyle style) {
 eng::ImagePtr Checkbox(int size, bool checked) {
   size = ClampSize(size);
   const float s = float(size), c = s * 0.5f;
-  Canvas cv(size, size);
+  Direct cv(size, size);
   const float r = s * 0.2f, bw = std::max(1.5f, s * 0.07f);
   cv.PaintAll([&](float x, float y) {
     float d = SdRoundBox(x, y, c, c, c - 0.5f, c - 0.5f, r);
@@ -561,7 +568,7 @@ eng::ImagePtr Checkbox(int size, bool checked) {
 
 eng::ImagePtr SwitchImage(int w, int h, bool on) {
   w = ClampSize(w), h = ClampSize(h);
-  Canvas cv(w, h);
+  Direct cv(w, h);
   const float cy = h * 0.5f, cx = w * 0.5f;
   const float R = std::min(cy, cx) - 1;
   const Color hi = on ? Color::Rgb(120, 196, 164) : Color::Rgb(150, 132, 112);
@@ -742,9 +749,12 @@ eng::ImagePtr AchievementBadge(int index, int size) {
     field = Mix(field, Scale(fieldHi, 1.1f), 0.5f * Cov(std::fabs(df + s * 0.03f) - s * 0.006f));
     float scale = R - rim;
     float ed = Emblem(index, ux * 1.1f, uy * 1.1f) * scale / 1.1f;
-    float eds = Emblem(index, (x - cx - s * 0.012f) / scale * 1.1f, (y - cy - s * 0.018f) / scale * 1.1f) *
-                scale / 1.1f;
-    field = Mix(field, kBlack, 0.35f * Cov(eds));
+    // The emblem's drop shadow sits a pixel or two off: only near the emblem.
+    if (ed < s * 0.03f + 2) {
+      float eds = Emblem(index, (x - cx - s * 0.012f) / scale * 1.1f, (y - cy - s * 0.018f) / scale * 1.1f) *
+                  scale / 1.1f;
+      field = Mix(field, kBlack, 0.35f * Cov(eds));
+    }
     Color em = Mix(emblemCol, Scale(emblemCol, 0.8f), t);
     field = Mix(field, em, Cov(ed));
     col = Mix(col, field, Cov(df));
@@ -757,7 +767,7 @@ eng::ImagePtr EarnedMark(int size) {
   size = ClampSize(size);
   const float s = float(size), c = s * 0.5f;
   const float ca = std::cos(-0.17f), sa = std::sin(-0.17f);
-  Canvas cv(size, size);
+  Direct cv(size, size);
   cv.PaintAll([&](float x, float y) {
     // Stamped at a slight tilt.
     float lx = ((x - c) * ca - (y - c) * sa) / s, ly = ((x - c) * sa + (y - c) * ca) / s;

@@ -62,23 +62,14 @@ void ValueNoiseRow(float x0, float dx, float y, uint32_t seed, int n, float* out
 }
 
 eng::ImagePtr Canvas::ToImage(std::string name) const {
-  // 4x4 Bayer matrix, in units of one 8-bit step.
-  static const float kBayer[16] = {0,  8,  2,  10, 12, 4,  14, 6,
-                                   3,  11, 1,  9,  15, 7,  13, 5};
   auto img = std::make_shared<eng::Image>(w_, h_);
   img->debugName = std::move(name);
   for (int y = 0; y < h_; ++y)
     for (int x = 0; x < w_; ++x) {
       const float* p = &px_[(size_t(y) * w_ + x) * 4];
-      float a = std::min(p[3], 1.0f);
-      uint32_t ab = uint32_t(a * 255.0f + 0.5f);
-      if (ab == 0) continue;  // stays exactly transparent
-      float inv = 1.0f / a;
-      float dither = (kBayer[(y & 3) * 4 + (x & 3)] + 0.5f) / 16.0f;
-      auto q = [&](float v) {
-        return uint32_t(std::clamp(v * inv * 255.0f + dither, 0.0f, 255.0f));
-      };
-      img->at(x, y) = q(p[0]) | (q(p[1]) << 8) | (q(p[2]) << 16) | (ab << 24);
+      if (p[3] <= 0) continue;
+      float inv = 1.0f / std::min(p[3], 1.0f);
+      img->at(x, y) = PackDithered({p[0] * inv, p[1] * inv, p[2] * inv, p[3]}, Dither(x, y));
     }
   return img;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,18 +87,31 @@ void ValueNoiseRow(float x0, float dx, float y, uint32_t seed, int n, float* out
 class CoarseField {
  public:
   template <class F>
-  CoarseField(int w, int h, int step, F&& f) : step_(step), gw_(w / step + 2), gh_(h / step + 2) {
+  CoarseField(int w, int h, int step, F&& f)
+      : step_(step), inv_(1.0f / float(step)), gw_(w / step + 2), gh_(h / step + 2) {
     v_.resize(size_t(gw_) * gh_);
     for (int j = 0; j < gh_; ++j)
       for (int i = 0; i < gw_; ++i) v_[size_t(j) * gw_ + i] = f(float(i * step), float(j * step));
   }
-  // At(x0 + i, y) for i in [0, n).
+  // At(x0 + i, y) for i in [0, n), walking the cells instead of looking
+  // each pixel up.
   void Row(float x0, float y, int n, float* out) const {
-    for (int i = 0; i < n; ++i) out[i] = At(x0 + i, y);
+    float fy = std::clamp(y * inv_, 0.0f, float(gh_ - 1) - 0.001f);
+    int j = int(fy);
+    float ty = fy - j;
+    const float* r0 = &v_[size_t(j) * gw_];
+    const float* r1 = r0 + gw_;
+    for (int k = 0; k < n; ++k) {
+      float fx = std::clamp((x0 + k) * inv_, 0.0f, float(gw_ - 1) - 0.001f);
+      int i = int(fx);
+      float tx = fx - i;
+      float a = Mix(r0[i], r1[i], ty), b = Mix(r0[i + 1], r1[i + 1], ty);
+      out[k] = Mix(a, b, tx);
+    }
   }
   float At(float x, float y) const {
-    float fx = std::clamp(x / step_, 0.0f, float(gw_ - 1) - 0.001f);
-    float fy = std::clamp(y / step_, 0.0f, float(gh_ - 1) - 0.001f);
+    float fx = std::clamp(x * inv_, 0.0f, float(gw_ - 1) - 0.001f);
+    float fy = std::clamp(y * inv_, 0.0f, float(gh_ - 1) - 0.001f);
     int i = int(fx), j = int(fy);
     float tx = fx - i, ty = fy - j;
     const float* r0 = &v_[size_t(j) * gw_ + i];
@@ -106,8 +120,46 @@ class CoarseField {
   }
 
  private:
-  int step_, gw_, gh_;
+  int step_;
+  float inv_;
+  int gw_, gh_;
   std::vector<float> v_;
+};
+
+// Packs a straight-alpha colour to RGBA8 with dither `d` (0..1 of a step).
+inline uint32_t PackDithered(Color c, float d) {
+  float a = Clamp01(c.a);
+  uint32_t ab = uint32_t(a * 255.0f + 0.5f);
+  if (ab == 0) return 0;  // stays exactly transparent
+  auto q = [d](float v) { return uint32_t(std::clamp(v * 255.0f + d, 0.0f, 255.0f)); };
+  return q(c.r) | (q(c.g) << 8) | (q(c.b) << 16) | (ab << 24);
+}
+inline float Dither(int x, int y) {
+  // 4x4 Bayer matrix, in units of one 8-bit step.
+  static constexpr float kBayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+  return (kBayer[(y & 3) * 4 + (x & 3)] + 0.5f) / 16.0f;
+}
+
+// A one-layer picture: the same Paint calls as a Canvas, packed straight
+// into the image with no float buffer. Only one pass may touch a pixel.
+class Direct {
+ public:
+  Direct(int w, int h) : img_(std::make_shared<eng::Image>(w, h)) {}
+  template <class F>
+  void PaintAll(F&& f) {
+    for (int y = 0; y < img_->height; ++y)
+      for (int x = 0; x < img_->width; ++x) {
+        Color c = f(x + 0.5f, y + 0.5f);
+        if (c.a > 0) img_->at(x, y) = PackDithered(c, Dither(x, y));
+      }
+  }
+  eng::ImagePtr ToImage(std::string name) {
+    img_->debugName = std::move(name);
+    return img_;
+  }
+
+ private:
+  std::shared_ptr<eng::Image> img_;
 };
 
 // Premultiplied RGBA float canvas.

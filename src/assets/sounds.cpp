@@ -318,7 +318,7 @@ namespace {
 // `out`, which it resizes to the note's length.
 void Pluck(float freq, uint32_t seed, std::vector<float>& out) {
   // Low strings ring longer, as on a zither.
-  float t60 = std::clamp(3.0f - 1.3f * std::log2(freq / 146.83f), 1.1f, 3.0f);
+  float t60 = std::clamp(3.6f - 1.2f * std::log2(freq / 146.83f), 1.6f, 3.6f);
   int n = Samples(t60);
   out.assign(size_t(n), 0.0f);
   float delay = kFs / freq - 0.5f;  // the averaging filter adds half a sample
@@ -329,7 +329,7 @@ void Pluck(float freq, uint32_t seed, std::vector<float>& out) {
   // A bright, zero-mean burst, thinned at the plucking point.
   Noise noise(seed);
   float lp = 0;
-  for (int i = 0; i < ni; ++i) lp += 0.55f * (noise.Next() - lp), line[size_t(i)] = lp;
+  for (int i = 0; i < ni; ++i) lp += 0.35f * (noise.Next() - lp), line[size_t(i)] = lp;
   int pick = std::max(1, int(ni * 0.13f));
   std::vector<float> shaped(line);
   for (int i = pick; i < ni; ++i) shaped[size_t(i)] = line[size_t(i)] - line[size_t(i - pick)];

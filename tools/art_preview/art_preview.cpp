@@ -226,5 +226,25 @@ int main(int argc, char** argv) {
   auto s1 = std::chrono::steady_clock::now();
   std::printf("sounds: %.1f ms\n", std::chrono::duration<double, std::milli>(s1 - s0).count());
   for (auto& [n, c] : clips) WriteWav(dir + "/" + n + ".wav", *c);
+
+  // Waveforms, one strip per clip (left channel), min/max per column.
+  {
+    const int W = 1000, H = 100;
+    eng::Image wave(W, H * int(clips.size()));
+    for (uint32_t& p : wave.pixels) p = 0xff202020u;
+    for (size_t k = 0; k < clips.size(); ++k) {
+      const auto& smp = clips[k].second->samples;
+      size_t frames = smp.size() / 2;
+      for (int x = 0; x < W; ++x) {
+        size_t a = frames * x / W, b = std::max(a + 1, frames * (x + 1) / W);
+        int lo = 0, hi = 0;
+        for (size_t i = a; i < b && i < frames; ++i) lo = std::min<int>(lo, smp[i * 2]), hi = std::max<int>(hi, smp[i * 2]);
+        int y0 = int(k) * H + H / 2 - hi * (H / 2) / 32768, y1 = int(k) * H + H / 2 - lo * (H / 2) / 32768;
+        for (int y = y0; y <= y1; ++y) wave.at(x, y) = 0xff60d0a0u;
+      }
+      for (int x = 0; x < W; ++x) wave.at(x, int(k) * H) = 0xff808080u;
+    }
+    WritePng(dir + "/waves.png", wave);
+  }
   return 0;
 }
