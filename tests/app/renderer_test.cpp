@@ -282,3 +282,36 @@ TEST_F(RendererTest, TextCacheIsBounded) {
 
 }  // namespace
 }  // namespace zorvat::testing
+
+namespace zorvat::testing {
+namespace {
+
+TEST_F(RendererTest, TextTooTallForTheDeviceFallsBackToLogicalSize) {
+  const std::string text = "主公，此局胜负已分，何不重整旗鼓再战一回？臣以为卒子过河便是车。";
+  DrawItem t = Text(text, {50, 100, 200, 800}, 0, 0, 24);
+  t.wrap = true;
+  DrawList list;
+  list.items.push_back(t);
+  draw->Draw(list);
+  SDL_Rect normal = Ink({0, 0, 540, 960});
+  ASSERT_GT(draw->tallestTextTexture(), 120);
+  const int logicalHeight = draw->tallestTextTexture();
+
+  // At double density the block is twice as tall: too tall for this device.
+  draw->SetOutputScale(2);
+  draw->SetMaxTextureSize(4096, logicalHeight + 40);
+  draw->Draw(list);
+  SDL_Rect fallback = Ink({0, 0, 540, 960});
+  EXPECT_NEAR(fallback.y, normal.y, 2);
+  EXPECT_NEAR(fallback.h, normal.h, 3) << "same layout, just less sharp";
+  EXPECT_NEAR(fallback.w, normal.w, 3);
+  EXPECT_EQ(draw->tallestTextTexture(), logicalHeight);
+
+  draw->SetMaxTextureSize(0, 0);
+  draw->SetOutputScale(3);
+  draw->Draw(list);
+  EXPECT_GT(draw->tallestTextTexture(), 2 * logicalHeight) << "no limit: full density";
+}
+
+}  // namespace
+}  // namespace zorvat::testing

@@ -73,11 +73,24 @@ size_t DrawListRenderer::TextKeyHash::operator()(const TextKey& k) const {
 }
 
 DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontLibrary> fonts)
-    : r_(renderer), fonts_(std::move(fonts)) {}
+    : r_(renderer), fonts_(std::move(fonts)) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r_, &info) == 0) SetMaxTextureSize(info.max_texture_width, info.max_texture_height);
+}
 
 DrawListRenderer::~DrawListRenderer() {
   for (auto& [id, e] : images_) SDL_DestroyTexture(e.tex);
   for (auto& [k, e] : text_) SDL_DestroyTexture(e.tex);
+}
+
+int DrawListRenderer::tallestTextTexture() const {
+  int tallest = 0;
+  for (auto& [k, e] : text_) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(e.tex, nullptr, nullptr, &w, &h);
+    tallest = std::max(tallest, h);
+  }
+  return tallest;
 }
 
 void DrawListRenderer::SetOutputScale(float scale) {
@@ -229,10 +242,29 @@ const DrawListRenderer::TextEntry* DrawListRenderer::TextTexture(const DrawItem&
   SDL_Color col{Uint8(rgb & 0xFF), Uint8((rgb >> 8) & 0xFF), Uint8((rgb >> 16) & 0xFF), 255};
   SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, joined.c_str(), col, 0);
   if (!surf) return nullptr;
-  SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, surf);
+  // A long text at a high density can outgrow the largest texture the
+  // device takes; the logical size is then the best we can show.
+  if (devicePx != logicalPx && ((maxTexW_ && surf->w > maxTexW_) || (maxTexH_ && surf->h > maxTexH_))) {
+    SDL_FreeSurface(surf);
+    TTF_Font* small = fonts_->Get(kind, logicalPx);
+    if (!small) return nullptr;
+    TTF_SetFontWrappedAlign(small, align);
+    surf = TTF_RenderUTF8_Blended_Wrapped(small, joined.c_str(), col, 0);
+    if (!surf) return nullptr;
+    // Drawn at logical size: scale the entry back up to device pixels.
+    TextEntry e;
+    e.w = int(std::lround(surf->w * scale_));
+    e.h = int(std::lround(surf->h * scale_));
+    return Store(std::move(key), surf, e);
+  }
   TextEntry e;
   e.w = surf->w;
   e.h = surf->h;
+  return Store(std::move(key), surf, e);
+}
+
+const DrawListRenderer::TextEntry* DrawListRenderer::Store(TextKey key, SDL_Surface* surf, TextEntry e) {
+  SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, surf);
   e.bytes = size_t(surf->w) * surf->h * 4;
   SDL_FreeSurface(surf);
   if (!tex) return nullptr;

@@ -12,6 +12,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace eng::sdl {
 
@@ -35,7 +36,15 @@ class DrawListRenderer {
   bool SameAsLast(const DrawList& list) const;
   void ForgetLast() { hasLast_ = false; }
 
+  // Largest texture the device takes (0: no limit); set from the renderer.
+  void SetMaxTextureSize(int w, int h) {
+    maxTexW_ = w;
+    maxTexH_ = h;
+  }
+
   size_t textCacheSize() const { return text_.size(); }
+  // Height in pixels of the tallest text texture held.
+  int tallestTextTexture() const;
   size_t imageCacheSize() const { return images_.size(); }
 
  private:
@@ -62,12 +71,14 @@ class DrawListRenderer {
   void PopClip();
   SDL_Texture* ImageTexture(const ImagePtr& img);
   const TextEntry* TextTexture(const DrawItem& d, uint32_t rgb);
+  const TextEntry* Store(TextKey key, SDL_Surface* surf, TextEntry e);
   void PurgeImages();
   void EvictText();
 
   SDL_Renderer* r_;
   std::shared_ptr<FontLibrary> fonts_;
   float scale_ = 1;
+  int maxTexW_ = 0, maxTexH_ = 0;
   std::unordered_map<uint64_t, ImageEntry> images_;
   std::unordered_map<TextKey, TextEntry, TextKeyHash> text_;
   std::list<TextKey> textLru_;  // most recent first
