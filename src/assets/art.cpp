@@ -240,11 +240,11 @@ eng::ImagePtr PieceDisc(int type) {
     col = Scale(col, 1 + rim * (0.22f * lit - 0.06f));
     // Engraved ring: coloured groove with a thin light lip inside it.
     float rr = std::sqrt(dx * dx + dy * dy);
-    float ringR = 0.74f, ringW = promoted ? 0.055f : 0.05f;
+    float ringR = 0.83f, ringW = promoted ? 0.055f : 0.05f;
     col = Mix(col, Scale(kIvoryHi, 1.0f), 0.6f * Cov((std::fabs(rr - ringR + ringW + 0.02f) - 0.012f) * R));
     col = Mix(col, ring, Cov((std::fabs(rr - ringR) - ringW * 0.5f) * R));
     if (promoted)  // a second fine line marks rank
-      col = Mix(col, kGoldLo, 0.85f * Cov((std::fabs(rr - 0.86f) - 0.012f) * R));
+      col = Mix(col, kGoldLo, 0.85f * Cov((std::fabs(rr - 0.93f) - 0.012f) * R));
     return WithAlpha(col, cov);
   });
   return cv.ToImage(promoted ? "piece_promoted" : "piece_soldier");

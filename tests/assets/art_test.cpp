@@ -125,10 +125,10 @@ TEST(Art, BoardIsTheCrossOfHolesWhereTheGamePutsThem) {
 }
 
 TEST(Art, SoldierRingIsInkAndPromotedRingsAreRed) {
-  // The ring runs at 0.74 of the face radius; sample it to the right of the centre.
+  // The ring runs at 0.83 of the face radius; sample it to the right of the centre.
   auto ring = [](const eng::Image& img) {
     float c = img.width * 0.5f, faceR = img.width * 0.435f;
-    return At(img, int(c + 0.74f * faceR), int(c));
+    return At(img, int(c + 0.83f * faceR), int(c));
   };
   Px zu = ring(*art::PieceDisc(0));
   EXPECT_LT(zu.Luma(), 80);
