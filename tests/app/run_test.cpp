@@ -124,6 +124,22 @@ TEST_F(RunTest, NoDisplayIsExplained) {
   EXPECT_NE(Log().find("no display"), std::string::npos) << "also in the log file";
 }
 
+TEST_F(RunTest, NoChineseFontNamesThePackage) {
+  // A fontconfig that knows no fonts at all.
+  std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?><fontconfig><cachedir>" << dir.string()
+                                    << "</cachedir></fontconfig>";
+  const char* old = std::getenv("FONTCONFIG_FILE");
+  std::string saved = old ? old : "";
+  ::setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  int status = Start({"--data-dir", (dir / "data").string()});
+  std::string err = ::testing::internal::GetCapturedStderr();
+  if (old) ::setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+  else ::unsetenv("FONTCONFIG_FILE");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("fonts-noto-cjk"), std::string::npos) << err;
+}
+
 TEST_F(RunTest, UnknownSceneFallsBackToTheMainPage) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunToFirstFrame({"--scene", "NoSuchScene", "--seed", "3"}), 0);
