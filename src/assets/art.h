@@ -3,7 +3,8 @@
 
 // Procedural art: every picture is drawn by this code, once, and cached.
 // Sizes are in pixels; world sprites are drawn at 64 pixels per world unit
-// at the default window, so world art is made at 2x that for sharpness.
+// at the default window, so world art is made at 2x that for sharpness,
+// except the board: at 1x it is a quarter of the start-up work.
 namespace zorvat::art {
 
 constexpr int kWorldPx = 128;  // pixels per world unit in world art
