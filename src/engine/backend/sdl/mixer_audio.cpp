@@ -15,7 +15,8 @@ int MixVolume(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_
 }  // namespace
 
 std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open(std::string& error) {
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  // SDL counts subsystem starts; take one of our own and give it back.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = std::string("no audio device: ") + SDL_GetError();
     return nullptr;
   }
