@@ -80,14 +80,16 @@ void Qizi::OnPointerDown() {
   gc->InitTucao(type);
 }
 
-void Qizi::Update() {
-  if (!isClick) return;
+eng::Vec3 PointerOnBoardPlane() {
   eng::Engine& e = eng::Engine::Get();
   const eng::Vec2 p = e.pointerPosition();
   eng::Vec3 world = e.camera().ScreenToWorld({p.x, p.y, 0});
-  // Back onto the board's plane.
   world.z -= e.camera().position.z;
-  gameObject()->SetPosition(world);
+  return world;
+}
+
+void Qizi::Update() {
+  if (isClick) gameObject()->SetPosition(PointerOnBoardPlane());
 }
 
 void Qizi::OnPointerUp() {

@@ -10,6 +10,11 @@ namespace zorvat {
 
 class GameController;
 
+// Where the primary pointer is on the board's plane: its screen position at
+// depth 0 through the main camera, then back by the camera's depth, so a held
+// piece or token stays at z = 0 under the pointer's exact point.
+eng::Vec3 PointerOnBoardPlane();
+
 // The component on every piece: kind, hole, level, kill count; selection,
 // landing markers, drag and release, trail, fire-circle effect.
 class Qizi : public eng::Component {

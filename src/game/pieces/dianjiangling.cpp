@@ -47,12 +47,7 @@ void Dianjiangling::OnPointerDown() {
 }
 
 void Dianjiangling::Update() {
-  if (!isClick) return;
-  eng::Engine& e = eng::Engine::Get();
-  const eng::Vec2 p = e.pointerPosition();
-  eng::Vec3 world = e.camera().ScreenToWorld({p.x, p.y, 0});
-  world.z -= e.camera().position.z;
-  gameObject()->SetPosition(world);
+  if (isClick) gameObject()->SetPosition(PointerOnBoardPlane());
 }
 
 void Dianjiangling::OnPointerUp() {
