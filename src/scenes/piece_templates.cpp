@@ -26,8 +26,9 @@ constexpr int kEffectOrder = 4;
 
 // The info panel is laid out in screen pixels at the default window.
 constexpr float kPanelPixelsPerUnit = 64;
-constexpr eng::Rect kPanelRect{0, 0, 156, 94};
-constexpr float kPanelLift = 1.1f;  // world units above the piece's centre
+constexpr eng::Rect kPanelRect{0, 0, 132, 78};
+// Small and lifted so that the landing two holes above stays in sight.
+constexpr float kPanelLift = 1.08f;  // world units above the piece's centre
 
 const char* Glyph(int type) {
   switch (type) {
@@ -52,6 +53,7 @@ void AddInfoPanel(eng::GameObject& piece) {
   auto* bg = info->AddComponent<eng::UiImage>();
   bg->image = art::Panel(int(kPanelRect.w) * 2, int(kPanelRect.h) * 2, art::PanelStyle::Dark);
   bg->raycastTarget = false;  // never blocks the board while a piece is held
+  bg->color = {1, 1, 1, 0.88f};
 
   struct Line {
     const char* name;
@@ -61,9 +63,9 @@ void AddInfoPanel(eng::GameObject& piece) {
     eng::Color color;
   };
   const Line lines[] = {
-      {"Text_Title", {8, 4, 140, 32}, "兵种：卒", 24, pal::kGold},
-      {"Text_Level", {8, 34, 140, 28}, "等级：1", 21, pal::kIvory},
-      {"Text_KillNumber", {8, 61, 140, 28}, "杀敌数：0", 21, pal::kIvory},
+      {"Text_Title", {6, 3, 120, 27}, "兵种：卒", 21, pal::kGold},
+      {"Text_Level", {6, 29, 120, 23}, "等级：1", 18, pal::kIvory},
+      {"Text_KillNumber", {6, 51, 120, 23}, "杀敌数：0", 18, pal::kIvory},
   };
   for (const Line& l : lines) {
     eng::GameObject* o = info->CreateChild(l.name);
@@ -144,15 +146,15 @@ eng::Template TokenTemplate() {
   return [](eng::GameObject& self) {
     auto* sr = self.AddComponent<eng::SpriteRenderer>();
     sr->image = art::TokenTablet();
-    sr->size = {0.6f, 0.8f};
+    sr->size = {0.64f, 0.88f};
     sr->sortingOrder = kTokenOrder;
     sr->glyph = "令";
-    sr->glyphSize = 0.4f;
+    sr->glyphSize = 0.44f;
     sr->glyphColor = pal::kGold;
     sr->glyphSerif = true;
     auto* col = self.AddComponent<eng::Collider>();
     col->shape = eng::Collider::Shape::Box;
-    col->size = {0.6f, 0.8f};
+    col->size = {0.7f, 1.0f};  // a little larger than the tablet: easy to grab on a phone
     self.AddComponent<Dianjiangling>();
   };
 }
