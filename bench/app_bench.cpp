@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/backend/headless/headless.h"
@@ -107,6 +108,29 @@ void BM_FullBoardFrame(benchmark::State& state) {
   state.counters["items"] = double(items);
 }
 BENCHMARK(BM_FullBoardFrame)->Unit(benchmark::kMicrosecond);
+
+// The game's own work in a frame while a soldier is dragged over a full
+// board (the costliest steady case: pointer, update, trail, draw list),
+// without the pixels, which a phone's GPU rasterises.
+void BM_DragFrameWithoutRaster(benchmark::State& state) {
+  auto app = NormalMode();
+  if (!app) {
+    state.SkipWithError("no NormalModeScene");
+    return;
+  }
+  app->PressWorld(Hole(3, 1));
+  eng::DrawList list;
+  float t = 0;
+  for (auto _ : state) {
+    t += 0.05f;
+    app->engine().PointerMove(app->engine().camera().WorldToScreen({std::sin(t) * 0.4f, -2 + std::cos(t) * 0.4f, 0}));
+    app->engine().Frame(1.0f / 60);
+    eng::BuildDrawList(app->engine(), list);
+    benchmark::DoNotOptimize(list.items.data());
+  }
+  state.counters["items"] = double(list.items.size());
+}
+BENCHMARK(BM_DragFrameWithoutRaster)->Unit(benchmark::kMicrosecond);
 
 // An idle wake-up of the loop: a frame and the check that the picture
 // did not change, without drawing.

@@ -75,7 +75,10 @@ size_t DrawListRenderer::TextKeyHash::operator()(const TextKey& k) const {
 DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontLibrary> fonts)
     : r_(renderer), fonts_(std::move(fonts)) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(r_, &info) == 0) SetMaxTextureSize(info.max_texture_width, info.max_texture_height);
+  if (SDL_GetRendererInfo(r_, &info) == 0) {
+    SetMaxTextureSize(info.max_texture_width, info.max_texture_height);
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  }
 }
 
 DrawListRenderer::~DrawListRenderer() {
@@ -112,9 +115,30 @@ bool DrawListRenderer::SameAsLast(const DrawList& list) const {
   return v == lastVersions_;
 }
 
+bool DrawListRenderer::CoversScreen(const DrawItem& d) {
+  if (d.kind != DrawItem::Quad || !d.image || d.color.a < 1.0f) return false;
+  int lw = 0, lh = 0;
+  SDL_RenderGetLogicalSize(r_, &lw, &lh);
+  if (lw <= 0 || lh <= 0) return false;
+  if (d.dest.x > 0 || d.dest.y > 0 || d.dest.x + d.dest.w < lw || d.dest.y + d.dest.h < lh) return false;
+  bool opaque = false;
+  return ImageTexture(d.image, &opaque) && opaque;
+}
+
 void DrawListRenderer::Draw(const DrawList& list) {
-  SDL_SetRenderDrawColor(r_, 22, 16, 12, 255);
-  SDL_RenderClear(r_);
+  // A solid full-screen backdrop paints every pixel anyway. The letterbox
+  // bars lie outside it, so only the logical area may skip the clear.
+  SDL_Rect vp;
+  SDL_RenderGetViewport(r_, &vp);
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(r_, &ow, &oh);
+  float sx = 1, sy = 1;
+  SDL_RenderGetScale(r_, &sx, &sy);
+  bool fullViewport = std::lround(vp.w * sx) >= ow && std::lround(vp.h * sy) >= oh;
+  if (!(fullViewport && !list.items.empty() && CoversScreen(list.items.front()))) {
+    SDL_SetRenderDrawColor(r_, 22, 16, 12, 255);
+    SDL_RenderClear(r_);
+  }
   clips_.clear();
   SDL_RenderSetClipRect(r_, nullptr);
   for (const DrawItem& d : list.items) {
@@ -150,27 +174,96 @@ void DrawListRenderer::DrawQuad(const DrawItem& d) {
     SDL_RenderFillRectF(r_, &dst);
     return;
   }
-  SDL_Texture* tex = ImageTexture(d.image);
+  ImagePtr img = d.image;
+  if (software_) {
+    int dw = int(std::lround(d.dest.w * scale_)), dh = int(std::lround(d.dest.h * scale_));
+    if (dw > 0 && dh > 0 && dw < img->width && dh < img->height) img = PreScaled(img, dw, dh);
+  }
+  bool opaque = false;
+  SDL_Texture* tex = ImageTexture(img, &opaque);
   if (!tex) return;
+  // A solid picture at full alpha needs no blending; a plain copy is far
+  // cheaper for the software renderer (the full-screen backdrop).
+  SDL_SetTextureBlendMode(tex, opaque && d.color.a >= 1.0f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetTextureColorMod(tex, U8(d.color.r), U8(d.color.g), U8(d.color.b));
   SDL_SetTextureAlphaMod(tex, U8(d.color.a));
   SDL_RenderCopyF(r_, tex, nullptr, &dst);
 }
 
-SDL_Texture* DrawListRenderer::ImageTexture(const ImagePtr& img) {
+// Box-filter shrink with premultiplied alpha, so edges do not darken.
+static Image Shrink(const Image& src, int w, int h) {
+  Image out(w, h);
+  out.debugName = src.debugName + "@" + std::to_string(w) + "x" + std::to_string(h);
+  const double sx = double(src.width) / w, sy = double(src.height) / h;
+  for (int y = 0; y < h; ++y) {
+    const double y0 = y * sy, y1 = (y + 1) * sy;
+    for (int x = 0; x < w; ++x) {
+      const double x0 = x * sx, x1 = (x + 1) * sx;
+      double r = 0, g = 0, b = 0, a = 0, area = 0;
+      for (int py = int(y0); py < int(std::ceil(y1)) && py < src.height; ++py) {
+        const double wy = std::min(y1, py + 1.0) - std::max(y0, double(py));
+        for (int px = int(x0); px < int(std::ceil(x1)) && px < src.width; ++px) {
+          const double wgt = wy * (std::min(x1, px + 1.0) - std::max(x0, double(px)));
+          const uint32_t p = src.at(px, py);
+          const double pa = double(p >> 24) / 255.0;
+          r += wgt * pa * double(p & 0xff);
+          g += wgt * pa * double((p >> 8) & 0xff);
+          b += wgt * pa * double((p >> 16) & 0xff);
+          a += wgt * pa;
+          area += wgt;
+        }
+      }
+      if (area <= 0 || a <= 0) continue;
+      const double alpha = a / area;
+      auto ch = [&](double v) { return uint32_t(std::clamp(v / a, 0.0, 255.0) + 0.5); };
+      out.at(x, y) = ch(r) | (ch(g) << 8) | (ch(b) << 16) | (uint32_t(std::clamp(alpha * 255.0 + 0.5, 0.0, 255.0)) << 24);
+    }
+  }
+  return out;
+}
+
+ImagePtr DrawListRenderer::PreScaled(const ImagePtr& img, int w, int h) {
+  // Only for a size asked twice in a row: an animated size would make a new
+  // picture every frame.
+  auto& last = lastSize_[img->id];
+  bool steady = last == std::make_pair(w, h);
+  last = {w, h};
+  auto key = std::make_tuple(img->id, w, h);
+  if (auto it = scaled_.find(key); it != scaled_.end()) {
+    if (it->second.source.lock() == img && it->second.version == img->version) return it->second.scaled;
+    scaled_.erase(it);
+  }
+  if (!steady || scaled_.size() >= kMaxScaled) return img;
+  auto scaled = std::make_shared<const Image>(Shrink(*img, w, h));
+  scaled_[key] = {img, img->version, scaled};
+  return scaled;
+}
+
+static bool AllOpaque(const Image& img) {
+  for (uint32_t p : img.pixels)
+    if ((p >> 24) != 0xff) return false;
+  return true;
+}
+
+SDL_Texture* DrawListRenderer::ImageTexture(const ImagePtr& img, bool* opaque) {
   if (img->width <= 0 || img->height <= 0 ||
       img->pixels.size() < size_t(img->width) * size_t(img->height))
     return nullptr;
   auto it = images_.find(img->id);
   if (it != images_.end()) {
     ImageEntry& e = it->second;
-    if (e.image.lock() == img && e.version == img->version) return e.tex;
+    if (e.image.lock() == img && e.version == img->version) {
+      if (opaque) *opaque = e.opaque;
+      return e.tex;
+    }
     int w = 0, h = 0;
     SDL_QueryTexture(e.tex, nullptr, nullptr, &w, &h);
     if (e.image.lock() == img && w == img->width && h == img->height) {
       auto px = BleedEdges(*img);
       SDL_UpdateTexture(e.tex, nullptr, px.data(), img->width * 4);
       e.version = img->version;
+      e.opaque = AllOpaque(*img);
+      if (opaque) *opaque = e.opaque;
       return e.tex;
     }
     SDL_DestroyTexture(e.tex);
@@ -186,11 +279,17 @@ SDL_Texture* DrawListRenderer::ImageTexture(const ImagePtr& img) {
   SDL_UpdateTexture(tex, nullptr, px.data(), img->width * 4);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  images_[img->id] = {img, img->version, tex};
+  bool solid = AllOpaque(*img);
+  images_[img->id] = {img, img->version, tex, solid};
+  if (opaque) *opaque = solid;
   return tex;
 }
 
 void DrawListRenderer::PurgeImages() {
+  for (auto it = scaled_.begin(); it != scaled_.end();)
+    it = it->second.source.expired() ? scaled_.erase(it) : std::next(it);
+  for (auto it = lastSize_.begin(); it != lastSize_.end();)
+    it = images_.count(it->first) || scaled_.empty() ? std::next(it) : lastSize_.erase(it);
   for (auto it = images_.begin(); it != images_.end();) {
     if (it->second.image.expired()) {
       SDL_DestroyTexture(it->second.tex);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -52,6 +53,7 @@ class DrawListRenderer {
     std::weak_ptr<const Image> image;
     uint64_t version = 0;
     SDL_Texture* tex = nullptr;
+    bool opaque = false;  // every pixel solid: copied without blending
   };
   using TextKey = std::tuple<std::string, int, int, int, int, uint32_t>;  // text, device px, face, wrap width, logical px, rgb
   struct TextKeyHash {
@@ -69,10 +71,14 @@ class DrawListRenderer {
   void DrawRibbon(const DrawItem& d);
   void PushClip(const Rect& r);
   void PopClip();
-  SDL_Texture* ImageTexture(const ImagePtr& img);
+  SDL_Texture* ImageTexture(const ImagePtr& img, bool* opaque = nullptr);
+  // Software rendering only: `img` shrunk once to the device size it is drawn
+  // at, so each frame is a plain blit instead of a filtered stretch.
+  ImagePtr PreScaled(const ImagePtr& img, int w, int h);
   const TextEntry* TextTexture(const DrawItem& d, uint32_t rgb);
   const TextEntry* Store(TextKey key, SDL_Surface* surf, TextEntry e);
   void PurgeImages();
+  bool CoversScreen(const DrawItem& d);
   void EvictText();
 
   SDL_Renderer* r_;
@@ -80,6 +86,14 @@ class DrawListRenderer {
   float scale_ = 1;
   int maxTexW_ = 0, maxTexH_ = 0;
   std::unordered_map<uint64_t, ImageEntry> images_;
+  struct ScaledEntry {
+    std::weak_ptr<const Image> source;
+    uint64_t version = 0;
+    ImagePtr scaled;
+  };
+  std::map<std::tuple<uint64_t, int, int>, ScaledEntry> scaled_;
+  std::unordered_map<uint64_t, std::pair<int, int>> lastSize_;  // last device size asked per image
+  bool software_ = false;
   std::unordered_map<TextKey, TextEntry, TextKeyHash> text_;
   std::list<TextKey> textLru_;  // most recent first
   size_t textBytes_ = 0;
@@ -91,6 +105,7 @@ class DrawListRenderer {
   int drawsSincePurge_ = 0;
 
   static constexpr size_t kMaxTextEntries = 600;
+  static constexpr size_t kMaxScaled = 128;
   static constexpr size_t kMaxTextBytes = 96u << 20;
 };
 
