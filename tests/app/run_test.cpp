@@ -111,16 +111,23 @@ TEST_F(RunTest, PrintPrefReadsTheStoreWithoutADisplay) {
 }
 
 TEST_F(RunTest, NoDisplayIsExplained) {
-  ::setenv("SDL_VIDEODRIVER", "x11", 1);
   const char* display = std::getenv("DISPLAY");
   std::string saved = display ? display : "";
   ::unsetenv("DISPLAY");
-  ::testing::internal::CaptureStderr();
-  int status = Start({"--data-dir", (dir / "data").string()});
-  std::string err = ::testing::internal::GetCapturedStderr();
+  // Unset is the real case: SDL would quietly fall back to drawing off-screen.
+  for (const char* driver : {"x11", ""}) {
+    if (*driver)
+      ::setenv("SDL_VIDEODRIVER", driver, 1);
+    else
+      ::unsetenv("SDL_VIDEODRIVER");
+    ::testing::internal::CaptureStderr();
+    int status = Start({"--data-dir", (dir / "data").string()});
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1) << "driver '" << driver << "'";
+    EXPECT_NE(err.find("no display: set DISPLAY or run under Xvfb"), std::string::npos) << err;
+  }
+  ::unsetenv("SDL_VIDEODRIVER");
   if (display) ::setenv("DISPLAY", saved.c_str(), 1);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(err.find("no display: set DISPLAY or run under Xvfb"), std::string::npos) << err;
   EXPECT_NE(Log().find("no display"), std::string::npos) << "also in the log file";
 }
 

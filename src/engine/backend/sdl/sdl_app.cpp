@@ -1,5 +1,7 @@
 #include "engine/backend/sdl/sdl_app.h"
 
+#include <string>
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -61,6 +63,15 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
     return false;
   }
   sdlInit_ = true;
+  // Without a display SDL falls back to drawing off-screen, which would run
+  // the game where nobody can see it. Only an explicit choice may do that.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || !*asked) &&
+      (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
+    error = "no display: set DISPLAY or run under Xvfb";
+    return false;
+  }
   if (TTF_Init() != 0) {
     error = std::string("cannot start the font renderer: ") + TTF_GetError();
     return false;
