@@ -62,6 +62,8 @@ struct State {
       std::ifstream in(file, std::ios::binary);
       json j = json::parse(in);
       std::string id = j.at("objectId").get<std::string>();
+      // A log-out before any account was made writes an empty record.
+      if (id.empty() && !j.at("loggedIn").get<bool>()) return;
       if (!IsObjectId(id)) throw std::runtime_error("bad objectId");
       account = AccountUser{id, j.at("nickname").get<std::string>()};
       loggedIn = j.at("loggedIn").get<bool>();

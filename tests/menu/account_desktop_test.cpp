@@ -159,6 +159,21 @@ TEST_F(DesktopAccountTest, LogoutForgetsTheSessionButKeepsTheAccountId) {
   EXPECT_EQ(back.user->objectId, r.user->objectId);
 }
 
+TEST_F(DesktopAccountTest, LogoutBeforeAnyAccountLeavesARecordTheNextRunReads) {
+  // A development log-in never creates a platform account, yet the settings
+  // panel still logs out.
+  auto s = Make();
+  s->Logout();
+  eng::log::Capture cap;
+  auto next = Make();
+  EXPECT_FALSE(Current(*next));
+  EXPECT_TRUE(cap.lines().empty());
+  EXPECT_FALSE(fs::exists(dir / "account.json.corrupt"));
+  LoginResult r = LoginVia(*next, platform::kAuthConfirmPath);
+  ASSERT_TRUE(r.user);
+  EXPECT_TRUE(IsHexId(r.user->objectId));
+}
+
 TEST_F(DesktopAccountTest, UnreadableFileIsOneErrorAndLoggedOut) {
   const char* bodies[] = {
       "{ not json",
