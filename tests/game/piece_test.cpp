@@ -20,6 +20,10 @@ TEST_F(BoardTest, PressListsLandingHolesInReleaseOrder) {
       {"one jump into the centre", {{0, {3, 1}}, {0, {3, 2}}}, {{3, 3}}},
       {"no hole above the top row", {{0, {3, 5}}, {0, {3, 6}}, {0, {3, 4}}}, {{3, 3}}},
       {"cut corner is no landing", {{0, {2, 1}}, {0, {2, 2}}, {0, {2, 0}}, {0, {3, 1}}}, {{2, 3}, {4, 1}}},
+      // (1, 1) and (5, 1) lie inside the grid, empty, behind a real piece.
+      {"jump into a cut corner is no landing", {{0, {3, 1}}, {0, {2, 1}}, {0, {4, 1}}}, {}},
+      {"jump into a corner from the side arm", {{0, {1, 3}}, {0, {1, 4}}, {0, {1, 2}}, {0, {2, 3}}},
+       {{3, 3}}},
       {"four ways in the order up, down, right, left",
        {{0, {3, 3}}, {0, {3, 4}}, {0, {3, 2}}, {0, {4, 3}}, {0, {2, 3}}},
        {{3, 5}, {3, 1}, {5, 3}, {1, 3}}},
