@@ -103,6 +103,16 @@ TEST_F(PiecesTest, PromotedPiecesReturnWhenReleasedOffEveryMarker) {
     EXPECT_EQ(KindAt(c.other.at), c.other.kind);
     EXPECT_EQ(gc->score, score);
 
+    // The window is strict in x as well, on either side.
+    for (float dx : {-0.5f, 0.5f}) {
+      Mark();
+      DragTo(c.from, World(c.landing) + eng::Vec3{dx, 0, 0});
+      EXPECT_EQ(Played(sounds::Huizi()), 1) << c.kind << " dx " << dx;
+      EXPECT_EQ(At(c.from), mover) << c.kind << " dx " << dx;
+      EXPECT_EQ(mover->gameObject()->position(), World(c.from)) << c.kind << " dx " << dx;
+      EXPECT_EQ(gc->score, score);
+    }
+
     DragTo(c.from, World(c.landing) + eng::Vec3{0.49f, -0.49f, 0});
     EXPECT_EQ(At(c.landing), mover) << c.kind;
     EXPECT_EQ(mover->gameObject()->position(), World(c.landing));
