@@ -398,7 +398,8 @@ GameObject* Engine::PickCollider(Vec2 screen) const {
   GameObject* best = nullptr;
   int bestOrder = std::numeric_limits<int>::min();
   std::function<void(GameObject*)> walk = [&](GameObject* o) {
-    if (!o->activeSelf() || o->removed_) return;
+    // A piece captured this frame is still in the tree until the frame ends.
+    if (!o->activeSelf() || o->removed_ || o->destroyPending_) return;
     if (auto* col = o->GetComponent<Collider>(); col && col->Contains(w)) {
       auto* sr = o->GetComponent<SpriteRenderer>();
       int order = sr ? sr->sortingOrder : 0;

@@ -188,6 +188,14 @@ TEST_F(EngineTest, PressGoesToTopmostColliderAndReleaseToThePressedObject) {
   EXPECT_TRUE(has("High.Up"));
   EXPECT_FALSE(has("Low.Down"));
   EXPECT_FALSE(has("Low.Up"));
+
+  // Destroyed this frame: no longer pressable, the one beneath gets the press.
+  calls.clear();
+  app.engine().Destroy(app.Find("High"));
+  app.engine().PointerDown(app.engine().camera().WorldToScreen({0.1f, 0, 0}));
+  app.Step();
+  EXPECT_FALSE(has("High.Down"));
+  EXPECT_TRUE(has("Low.Down"));
 }
 
 TEST_F(EngineTest, CameraMapsHolesToTheDocumentedPixels) {
