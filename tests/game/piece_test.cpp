@@ -43,7 +43,7 @@ TEST_F(BoardTest, PressListsLandingHolesInReleaseOrder) {
     ASSERT_TRUE(q->isClick);
     ASSERT_TRUE(q->currentSelecte);
     EXPECT_EQ(HoleOf(q->currentSelecte.get()), (Cell{q->indexX, q->indexY}));
-    EXPECT_EQ(MarkerHoles(q), c.markers);
+    EXPECT_EQ(MarkerHoles(*q), c.markers);
     app.ReleaseWorld(World({q->indexX, q->indexY}));
   }
 }
