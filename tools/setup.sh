@@ -13,7 +13,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # real-window tests and measurements
-  xvfb xdotool imagemagick x11-utils python3 time
+  xvfb xfonts-base xauth xdotool imagemagick x11-utils python3 time
 )
 
 missing=()
