@@ -67,13 +67,7 @@ Placement PlacementOf(const GameObject* obj) {
     if (!nested) return RootPlacement(obj, c);
   }
   if (!obj->parent()) return {};
-  Placement parent = PlacementOf(obj->parent());
-  if (auto* sv = obj->parent()->GetComponent<ScrollView>()) {
-    parent.clip = parent.clipped ? Intersect(parent.clip, parent.rect) : parent.rect;
-    parent.clipped = true;
-    (void)sv;
-  }
-  return ChildPlacement(obj, parent, ScrollOffsetFor(obj));
+  return ChildPlacement(obj, PlacementOf(obj->parent()), ScrollOffsetFor(obj));
 }
 
 static void WalkNode(GameObject* obj, const Placement& p, UiVisitor& v) {
