@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The promoted pieces in a real X window: the chess mode at start shows its
+# three red-ringed pieces among the soldiers; in the endless mode a token
+# dragged onto a soldier promotes it, and the promoted piece, held and
+# moved, shows its info panel above it and its trail behind it.
+# Usage: pieces_look.sh path/to/zorvat   (screenshots in <build dir>/e2e/)
+set -euo pipefail
+
+BIN=$(readlink -f "${1:?usage: pieces_look.sh path/to/zorvat}")
+OUT=${ZORVAT_E2E_OUT:-$(dirname "$BIN")/e2e}
+WORK=$(mktemp -d /tmp/zorvat-e2e-pieces.XXXXXX)
+mkdir -p "$OUT"
+
+XVFB_PID=""
+GAME_PID=""
+cleanup() {
+  [[ -n $GAME_PID ]] && kill -KILL "$GAME_PID" 2>/dev/null || true
+  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- game output" >&2
+  cat "$WORK/game.txt" >&2 2>/dev/null || true
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.txt" &
+XVFB_PID=$!
+for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.05; done
+[[ -s $WORK/display ]] || fail "Xvfb did not start: $(cat "$WORK/xvfb.txt")"
+export DISPLAY=:$(head -1 "$WORK/display")
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+
+WIN=""
+start() {  # scene
+  SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$WORK/data" --scene "$1" --seed 7 >"$WORK/game.txt" 2>&1 &
+  GAME_PID=$!
+  WIN=""
+  for _ in $(seq 100); do
+    WIN=$(xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -1 || true)
+    [[ -n $WIN ]] && break
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited at start"
+    sleep 0.1
+  done
+  [[ -n $WIN ]] || fail "no game window"
+  for _ in $(seq 100); do grep -q "first frame" "$WORK/game.txt" && break; sleep 0.05; done
+  grep -q "first frame" "$WORK/game.txt" || fail "nothing was drawn"
+  sleep 0.3
+}
+stop() {
+  kill -TERM "$GAME_PID"
+  for _ in $(seq 100); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.05; done
+  wait "$GAME_PID" || fail "the game did not stop cleanly"
+  GAME_PID=""
+}
+shot() { import -window "$WIN" "$1" || fail "screenshot failed"; }
+# Pixels of a window-relative rectangle WxH+X+Y that are strongly red.
+red_pixels() {
+  convert "$1" -crop "$2" +repage -depth 8 txt:- |
+    awk -F'[(),]' 'NR > 1 && $3 > 150 && $4 < 90 && $5 < 90 { n++ } END { print n + 0 }'
+}
+# Pixels that differ between two screenshots inside WxH+X+Y.
+changed() {
+  convert "$1" -crop "$3" +repage "$WORK/a.png"
+  convert "$2" -crop "$3" +repage "$WORK/b.png"
+  compare -metric AE -fuzz 8% "$WORK/a.png" "$WORK/b.png" null: 2>&1 | cut -d' ' -f1 || true
+}
+hole() { echo "$((270 + 64 * ($1 - 3))) $((704 - 64 * $2))"; }
+BOARD=486x486+27+269
+
+# Chess mode: three promoted pieces draw red rings and characters.
+start NormalModeScene
+shot "$WORK/normal.png"
+stop
+start ChessModeScene
+shot "$OUT/chess_start.png"
+stop
+NORMAL_RED=$(red_pixels "$WORK/normal.png" "$BOARD")
+CHESS_RED=$(red_pixels "$OUT/chess_start.png" "$BOARD")
+((CHESS_RED > NORMAL_RED + 600)) || fail "chess board not redder than the normal one ($CHESS_RED vs $NORMAL_RED)"
+
+# Endless mode: token 0 (slot at world (-3, 4.3)) onto the soldier on (3, 1).
+start EndlessModeScene
+read -r PX PY <<<"$(hole 3 1)"
+TX=78 TY=237
+xdotool mousemove --window "$WIN" $TX $TY
+sleep 0.1
+xdotool mousedown 1
+for i in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove --window "$WIN" $((TX + (PX - TX) * i / 8)) $((TY + (PY - TY) * i / 8))
+  sleep 0.05
+done
+xdotool mouseup 1
+sleep 1.5  # the fire circle burns out
+grep -q "ERROR" "$WORK/game.txt" && ! grep -q "no audio device" "$WORK/game.txt" && fail "error during the drop"
+shot "$WORK/promoted.png"
+PROMOTED_RED=$(red_pixels "$WORK/promoted.png" 70x70+235+605)
+((PROMOTED_RED > 150)) || fail "the soldier on (3,1) was not promoted ($PROMOTED_RED red pixels)"
+
+# Hold the promoted piece and move it up and right; shoot while held.
+xdotool mousemove --window "$WIN" "$PX" "$PY"
+sleep 0.1
+xdotool mousedown 1
+for i in 1 2 3 4 5 6; do
+  xdotool mousemove --window "$WIN" $((PX + 5 * i)) $((PY - 12 * i))
+  sleep 0.03
+done
+shot "$OUT/endless_held.png"
+xdotool mousemove --window "$WIN" "$PX" "$PY"
+sleep 0.1
+xdotool mouseup 1
+sleep 0.4
+# The info panel stands about 69 px above the held piece at (300, 568).
+PANEL=$(changed "$WORK/promoted.png" "$OUT/endless_held.png" 120x60+240+470)
+((PANEL > 1500)) || fail "no info panel over the held piece ($PANEL pixels changed)"
+# The trail runs behind the piece, between its hole and where it is held.
+# A spot the piece passed over but covers neither at its hole nor where held.
+TRAIL=$(changed "$WORK/promoted.png" "$OUT/endless_held.png" 8x8+281+600)
+((TRAIL > 16)) || fail "no trail behind the moving piece ($TRAIL pixels changed)"
+stop
+echo "pieces_look: chess red $CHESS_RED vs normal $NORMAL_RED; promoted $PROMOTED_RED; panel $PANEL px; trail $TRAIL px"
