@@ -101,25 +101,30 @@ shot "$WORK/promoted.png"
 PROMOTED_RED=$(red_pixels "$WORK/promoted.png" 70x70+235+605)
 ((PROMOTED_RED > 150)) || fail "the soldier on (3,1) was not promoted ($PROMOTED_RED red pixels)"
 
-# Hold the promoted piece and move it up and right; shoot while held.
-xdotool mousemove --window "$WIN" "$PX" "$PY"
-sleep 0.1
-xdotool mousedown 1
-for i in 1 2 3 4 5 6; do
-  xdotool mousemove --window "$WIN" $((PX + 5 * i)) $((PY - 12 * i))
-  sleep 0.03
+# Hold the promoted piece and move it up and right; shoot while held. The
+# trail fades within a fraction of a second, so a slow screenshot may miss
+# it: up to three tries.
+PANEL=0 TRAIL=0
+for try in 1 2 3; do
+  xdotool mousemove --window "$WIN" "$PX" "$PY"
+  sleep 0.1
+  xdotool mousedown 1
+  for i in 1 2 3 4 5 6; do
+    xdotool mousemove --window "$WIN" $((PX + 5 * i)) $((PY - 12 * i))
+    sleep 0.03
+  done
+  shot "$OUT/endless_held.png"
+  xdotool mousemove --window "$WIN" "$PX" "$PY"
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.6
+  # The info panel stands about 69 px above the held piece at (300, 568).
+  PANEL=$(changed "$WORK/promoted.png" "$OUT/endless_held.png" 120x60+240+470)
+  # A spot the piece passed over but covers neither at its hole nor where held.
+  TRAIL=$(changed "$WORK/promoted.png" "$OUT/endless_held.png" 8x8+281+600)
+  ((PANEL > 1500 && TRAIL > 16)) && break
 done
-shot "$OUT/endless_held.png"
-xdotool mousemove --window "$WIN" "$PX" "$PY"
-sleep 0.1
-xdotool mouseup 1
-sleep 0.4
-# The info panel stands about 69 px above the held piece at (300, 568).
-PANEL=$(changed "$WORK/promoted.png" "$OUT/endless_held.png" 120x60+240+470)
 ((PANEL > 1500)) || fail "no info panel over the held piece ($PANEL pixels changed)"
-# The trail runs behind the piece, between its hole and where it is held.
-# A spot the piece passed over but covers neither at its hole nor where held.
-TRAIL=$(changed "$WORK/promoted.png" "$OUT/endless_held.png" 8x8+281+600)
 ((TRAIL > 16)) || fail "no trail behind the moving piece ($TRAIL pixels changed)"
 stop
-echo "pieces_look: chess red $CHESS_RED vs normal $NORMAL_RED; promoted $PROMOTED_RED; panel $PANEL px; trail $TRAIL px"
+echo "pieces_look: chess red $CHESS_RED vs normal $NORMAL_RED; promoted $PROMOTED_RED; panel $PANEL px; trail $TRAIL px (try $try)"
