@@ -4,56 +4,30 @@
 # Usage: achievement_win.sh path/to/zorvat
 # Screenshots go to $ZORVAT_E2E_OUT when set, else a temporary directory.
 set -euo pipefail
+source "$(dirname "$0")/lib/x11.sh"
 
 BIN=${1:?usage: achievement_win.sh path/to/zorvat}
 # A win of the 33-hole board, "fromX,fromY:toX,toY" per jump. A test in
 # achievements_tests replays it over the game's rules.
 MOVES="1,3:3,3 2,1:2,3 0,2:2,2 0,4:0,2 2,3:2,1 2,0:2,2 2,4:0,4 2,6:2,4 3,2:1,2 0,2:2,2 3,0:3,2 3,2:1,2 3,4:3,2 3,6:3,4 3,4:1,4 0,4:2,4 4,2:2,2 1,2:3,2 4,0:4,2 4,3:4,1 5,4:3,4 4,6:4,4 6,2:4,2 3,2:5,2 6,4:6,2 6,2:4,2 4,1:4,3 4,3:4,5 2,4:4,4 4,5:4,3 4,3:6,3"
 
-for tool in Xvfb xdotool import compare; do
-  command -v "$tool" >/dev/null || { echo "achievement_win: $tool is not installed" >&2; exit 1; }
-done
-
-WORK=$(mktemp -d)
+e2e_setup achievement_win import compare
 OUT=${ZORVAT_E2E_OUT:-$WORK}
 mkdir -p "$OUT"
-XVFB_PID=""
-APP_PID=""
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  [ "$OUT" = "$WORK" ] || rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() { echo "achievement_win: FAIL: $*" >&2; exit 1; }
-
-# Our own display; Xvfb picks a free number and tells it on fd 3.
-Xvfb -displayfd 3 -screen 0 600x1000x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+[[ $OUT == "$WORK" ]] && E2E_KEEP=1  # the screenshots live there
+e2e_xvfb 600x1000x24
 export SDL_AUDIODRIVER=dummy
 
-WID=""
 start_app() {  # data dir, scene
   "$BIN" --data-dir "$1" --scene "$2" --seed 1 >"$WORK/app-$2.log" 2>&1 &
-  APP_PID=$!
-  WID=""
-  for _ in $(seq 100); do
-    WID=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | head -n1 || true)
-    [ -n "$WID" ] && break
-    kill -0 "$APP_PID" 2>/dev/null || fail "the app exited on $2: $(tail -n5 "$WORK/app-$2.log")"
-    sleep 0.1
-  done
-  [ -n "$WID" ] || fail "no window for $2"
+  GAME_PID=$!
+  e2e_window "$GAME_PID"
+  WID=$WIN
   sleep 1  # first frames drawn
 }
 stop_app() {
-  kill "$APP_PID" 2>/dev/null || true
-  wait "$APP_PID" 2>/dev/null || true
-  APP_PID=""
+  e2e_stop "$GAME_PID" || true
+  GAME_PID=""
 }
 shot() { import -window "$WID" "$OUT/$1.png"; }
 

@@ -4,61 +4,29 @@
 # restart goes straight to the menu; the mode-1 button opens the normal mode.
 # Usage: menu_login.sh path/to/zorvat   (screenshots go to $ZORVAT_E2E_OUT)
 set -euo pipefail
+source "$(dirname "$0")/lib/x11.sh"
 
 BIN=${1:?usage: menu_login.sh path/to/zorvat}
-WORK=$(mktemp -d /tmp/zorvat-e2e-menu.XXXXXX)
+e2e_setup menu_login import compare
 DATA=$WORK/data
 OUT=${ZORVAT_E2E_OUT:-$WORK/shots}
 mkdir -p "$DATA" "$OUT"
+[[ -n ${ZORVAT_E2E_OUT:-} || ${KEEP:-0} == 1 ]] && E2E_KEEP=1
 SECRET="e2eClientTokenNeverWritten0123456789ABCD"
 export ZORVAT_ACCOUNT_CLIENT_TOKEN=$SECRET
+e2e_diagnose() { echo "--- log"; cat "$DATA/zorvat.log" 2>/dev/null; }
+e2e_xvfb 540x960x24
 
-XVFB_PID=""
-APP_PID=""
-cleanup() {
-  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
-  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  [[ -z ${ZORVAT_E2E_OUT:-} && ${KEEP:-0} != 1 ]] && rm -rf "$WORK"
-  return 0
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- log" >&2
-  cat "$DATA/zorvat.log" >&2 2>/dev/null || true
-  exit 1
-}
-
-# Xvfb picks a free display itself, so parallel runs never share one.
-Xvfb -displayfd 3 -screen 0 540x960x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
-[[ -s $WORK/display ]] || fail "Xvfb did not start"
-export DISPLAY=:$(head -1 "$WORK/display")
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not answer on $DISPLAY"
-
-WIN=""
 start_app() {
   "$BIN" --data-dir "$DATA" --window 540x960 >>"$WORK/stdout.txt" 2>&1 &
-  APP_PID=$!
-  WIN=""
-  for _ in $(seq 100); do
-    WIN=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | head -1 || true)
-    [[ -n $WIN ]] && break
-    kill -0 "$APP_PID" 2>/dev/null || fail "the game exited at start"
-    sleep 0.1
-  done
-  [[ -n $WIN ]] || fail "no game window"
+  GAME_PID=$!
+  e2e_window "$GAME_PID"
   sleep 1.5  # first frames, fonts
 }
 
 stop_app() {
-  kill "$APP_PID" 2>/dev/null || true
-  wait "$APP_PID" 2>/dev/null || true
-  APP_PID=""
+  e2e_stop "$GAME_PID" || true
+  GAME_PID=""
 }
 
 # Click at a logical 540x960 pixel, whatever size the window has.

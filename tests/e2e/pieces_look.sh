@@ -5,56 +5,23 @@
 # moved, shows its info panel above it and its trail behind it.
 # Usage: pieces_look.sh path/to/zorvat   (screenshots in <build dir>/e2e/)
 set -euo pipefail
+source "$(dirname "$0")/lib/x11.sh"
 
 BIN=$(readlink -f "${1:?usage: pieces_look.sh path/to/zorvat}")
 OUT=${ZORVAT_E2E_OUT:-$(dirname "$BIN")/e2e}
-WORK=$(mktemp -d /tmp/zorvat-e2e-pieces.XXXXXX)
 mkdir -p "$OUT"
+e2e_setup pieces_look import convert compare
+e2e_diagnose() { echo "--- game output"; cat "$WORK/game.txt" 2>/dev/null; }
+e2e_xvfb 1024x1024x24
 
-XVFB_PID=""
-GAME_PID=""
-cleanup() {
-  [[ -n $GAME_PID ]] && kill -KILL "$GAME_PID" 2>/dev/null || true
-  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- game output" >&2
-  cat "$WORK/game.txt" >&2 2>/dev/null || true
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.txt" &
-XVFB_PID=$!
-for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.05; done
-[[ -s $WORK/display ]] || fail "Xvfb did not start: $(cat "$WORK/xvfb.txt")"
-export DISPLAY=:$(head -1 "$WORK/display")
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-
-WIN=""
 start() {  # scene
   SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$WORK/data" --scene "$1" --seed 7 >"$WORK/game.txt" 2>&1 &
   GAME_PID=$!
-  WIN=""
-  for _ in $(seq 100); do
-    WIN=$(xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -1 || true)
-    [[ -n $WIN ]] && break
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited at start"
-    sleep 0.1
-  done
-  [[ -n $WIN ]] || fail "no game window"
-  for _ in $(seq 100); do grep -q "first frame" "$WORK/game.txt" && break; sleep 0.05; done
-  grep -q "first frame" "$WORK/game.txt" || fail "nothing was drawn"
+  e2e_window "$GAME_PID" "$WORK/game.txt"
   sleep 0.3
 }
 stop() {
-  kill -TERM "$GAME_PID"
-  for _ in $(seq 100); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.05; done
-  wait "$GAME_PID" || fail "the game did not stop cleanly"
+  e2e_stop "$GAME_PID" || fail "the game did not stop cleanly"
   GAME_PID=""
 }
 shot() { import -window "$WIN" "$1" || fail "screenshot failed"; }

@@ -5,33 +5,15 @@
 #   usage: settings_audio.sh /path/to/zorvat
 # Screenshots stay in $E2E_OUT (default: a temporary directory, printed).
 set -euo pipefail
+source "$(dirname "$0")/lib/x11.sh"
 
 BIN=${1:?usage: settings_audio.sh /path/to/zorvat}
-for tool in Xvfb xdotool import convert compare python3; do
-  command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
-done
-
-WORK=$(mktemp -d)
+e2e_setup settings_audio import convert compare python3
 OUT=${E2E_OUT:-$WORK}
 mkdir -p "$OUT"
+[[ $OUT == "$WORK" ]] && E2E_KEEP=1  # the screenshots live there
 DATA="$WORK/data"
-XPID=""
-APID=""
-
-cleanup() {
-  [[ -n "$APID" ]] && kill "$APID" 2>/dev/null || true
-  [[ -n "$XPID" ]] && kill "$XPID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  [[ "$OUT" != "$WORK" ]] && rm -rf "$WORK"
-  return 0
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -f "$WORK/app.log" ]] && tail -20 "$WORK/app.log" >&2
-  exit 1
-}
+e2e_diagnose() { [[ -f "$WORK/app.log" ]] && tail -20 "$WORK/app.log"; }
 
 # Screen pixels of the 540x960 window (see the settings panel's layout).
 SET_BUTTON="500 40"
@@ -45,35 +27,21 @@ PANEL_CROP="450x660+45+150"
 SCORE_CROP="500x50+20+75"
 USER_CROP="410x150+65+542"
 
-Xvfb -displayfd 3 -screen 0 720x1280x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XPID=$!
-for _ in $(seq 50); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
-[[ -s "$WORK/display" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$WORK/display")"
+e2e_xvfb 720x1280x24
 
-WID=""
 start_app() {  # $1: disk audio file, $2: scene
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1" \
     "$BIN" --data-dir "$DATA" --scene "${2:-NormalModeScene}" --window 540x960 --seed 7 \
     >>"$WORK/app.log" 2>&1 &
-  APID=$!
-  WID=""
-  for _ in $(seq 100); do
-    WID=$(xdotool search --onlyvisible --pid "$APID" 2>/dev/null | head -1 || true)
-    [[ -n "$WID" ]] && break
-    kill -0 "$APID" 2>/dev/null || fail "the game exited at start"
-    sleep 0.1
-  done
-  [[ -n "$WID" ]] || fail "no game window"
+  GAME_PID=$!
+  e2e_window "$GAME_PID"
+  WID=$WIN
   sleep 2  # first frames, music under way
 }
 
 stop_app() {
-  kill -TERM "$APID"
-  for _ in $(seq 50); do kill -0 "$APID" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$APID" 2>/dev/null && { kill -KILL "$APID"; fail "the game ignored SIGTERM"; }
-  wait "$APID" 2>/dev/null || true
-  APID=""
+  e2e_stop "$GAME_PID" || true
+  GAME_PID=""
 }
 
 tap() {  # x y, in window pixels

@@ -1,0 +1,73 @@
+# Sourced by the end-to-end scripts (not a test itself): a private Xvfb,
+# one clean-up trap, and the game's window waited for.
+#   e2e_setup NAME TOOL...   checks the tools, makes $WORK, sets the trap
+#   e2e_xvfb WxHxD           starts Xvfb on a free display, exports DISPLAY
+#   e2e_window PID [LOG]     waits for PID's window (sets $WIN) and, with LOG,
+#                            for its "first frame" line
+#   e2e_stop PID             SIGTERM (a window close for SDL), then waits
+# A script may define e2e_diagnose to print its logs when it fails, and set
+# E2E_KEEP=1 to keep $WORK (where it put its screenshots).
+
+E2E_NAME=e2e
+XVFB_PID=""
+GAME_PID=""
+WIN=""
+
+fail() {
+  echo "$E2E_NAME: FAIL: $*" >&2
+  if declare -F e2e_diagnose >/dev/null; then e2e_diagnose >&2 || true; fi
+  exit 1
+}
+
+e2e_cleanup() {
+  [[ -n $GAME_PID ]] && kill -KILL "$GAME_PID" 2>/dev/null || true
+  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  [[ ${E2E_KEEP:-0} == 1 ]] || rm -rf "$WORK"
+  return 0
+}
+
+e2e_setup() {
+  E2E_NAME=$1
+  shift
+  for tool in Xvfb xdotool "$@"; do
+    command -v "$tool" >/dev/null || { echo "$E2E_NAME: $tool is not installed (tools/setup.sh installs it)" >&2; exit 1; }
+  done
+  WORK=$(mktemp -d "/tmp/zorvat-e2e-$E2E_NAME.XXXXXX")
+  trap e2e_cleanup EXIT
+}
+
+e2e_xvfb() {
+  # Xvfb picks a free display itself and tells it on fd 3, so parallel runs never share one.
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.txt" &
+  XVFB_PID=$!
+  for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.05; done
+  [[ -s $WORK/display ]] || fail "Xvfb did not start: $(cat "$WORK/xvfb.txt")"
+  export DISPLAY=:$(head -1 "$WORK/display")
+  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+  xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not answer on $DISPLAY"
+}
+
+e2e_window() {
+  local pid=$1 log=${2:-}
+  WIN=""
+  for _ in $(seq 100); do
+    WIN=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1 || true)
+    [[ -n $WIN ]] && break
+    kill -0 "$pid" 2>/dev/null || fail "the game exited at start"
+    sleep 0.1
+  done
+  [[ -n $WIN ]] || fail "no game window"
+  if [[ -n $log ]]; then
+    for _ in $(seq 100); do grep -q "first frame" "$log" && break; sleep 0.05; done
+    grep -q "first frame" "$log" || fail "nothing was drawn"
+  fi
+}
+
+e2e_stop() {
+  local pid=$1
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2>/dev/null && fail "the game ignored SIGTERM"
+  wait "$pid"
+}
