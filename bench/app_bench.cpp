@@ -85,17 +85,22 @@ class SoftwareScreen {
   std::unique_ptr<eng::sdl::DrawListRenderer> draw_;
 };
 
-void BM_FullBoardFrame(benchmark::State& state) {
-  SoftwareScreen screen;
+// The normal mode drawn on `screen`; null (and the benchmark skipped) when
+// either is missing.
+std::unique_ptr<eng::testing::HeadlessApp> NormalModeOn(SoftwareScreen& screen, benchmark::State& state) {
   if (!screen.Open()) {
     state.SkipWithError("no software renderer or fonts");
-    return;
+    return nullptr;
   }
   auto app = NormalMode();
-  if (!app) {
-    state.SkipWithError("no NormalModeScene");
-    return;
-  }
+  if (!app) state.SkipWithError("no NormalModeScene");
+  return app;
+}
+
+void BM_FullBoardFrame(benchmark::State& state) {
+  SoftwareScreen screen;
+  auto app = NormalModeOn(screen, state);
+  if (!app) return;
   app->engine().SetTextMetrics(std::make_unique<eng::sdl::FontTextMetrics>(screen.sharedFonts()));
   eng::DrawList list;
   size_t items = 0;
@@ -136,15 +141,8 @@ BENCHMARK(BM_DragFrameWithoutRaster)->Unit(benchmark::kMicrosecond);
 // did not change, without drawing.
 void BM_IdleWakeUp(benchmark::State& state) {
   SoftwareScreen screen;
-  if (!screen.Open()) {
-    state.SkipWithError("no software renderer or fonts");
-    return;
-  }
-  auto app = NormalMode();
-  if (!app) {
-    state.SkipWithError("no NormalModeScene");
-    return;
-  }
+  auto app = NormalModeOn(screen, state);
+  if (!app) return;
   eng::DrawList list;
   app->Step(10);
   eng::BuildDrawList(app->engine(), list);
