@@ -7,7 +7,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   # libraries
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsqlite3-dev libfontconfig-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev libcurl4-openssl-dev
+  # the stand-in cloud service
+  libcpp-httplib-dev libssl-dev
   # the Chinese faces the game draws with
   fonts-noto-cjk
   # tests and benchmarks

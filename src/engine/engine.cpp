@@ -220,6 +220,40 @@ void Engine::RunTimers() {
   }
 }
 
+// ---------------------------------------------------------------- posts
+
+void Engine::Post(std::function<void()> f) {
+  std::function<void()> wake;
+  {
+    std::lock_guard<std::mutex> lock(postMu_);
+    posted_.push_back(std::move(f));
+    wake = wakeHook_;
+  }
+  if (wake) wake();
+}
+
+void Engine::SetWakeHook(std::function<void()> wake) {
+  std::lock_guard<std::mutex> lock(postMu_);
+  wakeHook_ = std::move(wake);
+}
+
+void Engine::RunPosted() {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard<std::mutex> lock(postMu_);
+    batch.swap(posted_);
+  }
+  for (auto& f : batch) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      log::Error(std::string("unhandled error in a posted call: ") + e.what());
+    } catch (...) {
+      log::Error("unhandled error in a posted call");
+    }
+  }
+}
+
 // ---------------------------------------------------------------- frame
 
 void Engine::ForEachActive(GameObject* obj, const std::function<void(Component*)>& f) {
@@ -257,6 +291,7 @@ void Engine::Frame(float dt) {
   frameCount_++;
   keepAwake_ = false;
 
+  RunPosted();
   StartPending();
   DispatchPointer();
   StartPending();
@@ -283,6 +318,10 @@ void Engine::Frame(float dt) {
 }
 
 bool Engine::Busy() const {
+  {
+    std::lock_guard<std::mutex> lock(postMu_);
+    if (!posted_.empty()) return true;
+  }
   if (pointerHeld_ || !events_.empty() || keepAwakeLast_ || !pendingScene_.empty()) return true;
   for (auto& d : destroys_)
     if (d.due == kEndOfFrame || d.due <= time_) return true;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,14 @@ class Engine {
   // A component that animates calls this during a frame to get the next one.
   void KeepAwake() { keepAwake_ = true; }
 
+  // ---- the one way back from other threads
+  // Safe from any thread: runs `f` on the main thread at the start of the
+  // next frame (never inside the call) and wakes a sleeping loop. Guard what
+  // `f` touches with handles: its object may be gone by then.
+  void Post(std::function<void()> f);
+  // The backend's way to end a wait for input from another thread.
+  void SetWakeHook(std::function<void()> wake);
+
   // ---- services
   Prefs& prefs() { return prefs_; }
   AudioDevice& audio() { return *audio_; }
@@ -138,6 +147,7 @@ class Engine {
   void DispatchPointer();
   GameObject* PickCollider(Vec2 screen) const;
   void ReplaceScene(const std::string& name);
+  void RunPosted();
 
   std::map<std::string, SceneBuilder> scenes_;
   std::string currentScene_;
@@ -171,6 +181,11 @@ class Engine {
   Handle<GameObject> draggedScroll_;
   Vec2 lastDrag_;
   Vec2 pressStart_;
+
+  // Posted calls; the only state another thread touches.
+  mutable std::mutex postMu_;
+  std::vector<std::function<void()>> posted_;
+  std::function<void()> wakeHook_;
 
   Prefs prefs_;
   std::unique_ptr<AudioDevice> audio_;

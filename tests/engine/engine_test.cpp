@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "engine/backend/headless/headless.h"
 #include "engine/draw_list.h"
@@ -384,3 +385,30 @@ TEST_F(PrefsTest, CorruptFileIsMovedAsideWithOneErrorLineAndDefaultsUsed) {
 }
 
 }  // namespace
+
+TEST_F(EngineTest, PostedCallsRunOnTheMainThreadOnTheNextFrameAndWakeTheLoop) {
+  Engine& e = app.engine();
+  int wakes = 0;
+  e.SetWakeHook([&] { ++wakes; });
+  std::vector<std::thread::id> ranOn;
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) e.Post([&] { ranOn.push_back(std::this_thread::get_id()); });
+  });
+  worker.join();
+  EXPECT_EQ(wakes, 3);
+  EXPECT_TRUE(ranOn.empty()) << "nothing runs inside Post";
+  EXPECT_TRUE(e.Busy()) << "a waiting post keeps the loop from sleeping";
+  // A call posted from a posted call waits for the frame after.
+  e.Post([&] { e.Post([&] { ranOn.push_back({}); }); });
+  app.Step();
+  ASSERT_EQ(ranOn.size(), 3u);
+  for (auto id : ranOn) EXPECT_EQ(id, std::this_thread::get_id());
+  app.Step();
+  EXPECT_EQ(ranOn.size(), 4u);
+  EXPECT_FALSE(e.Busy());
+  e.Post([] { throw std::runtime_error("boom"); });
+  log::Capture cap;
+  app.Step();
+  EXPECT_TRUE(cap.Contains("unhandled error in a posted call: boom"));
+  e.SetWakeHook({});
+}

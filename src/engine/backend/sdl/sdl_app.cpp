@@ -111,6 +111,12 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
 void SdlApp::Attach(Engine& engine) {
   engine.camera().screenSize = {float(kLogicalWidth), float(kLogicalHeight)};
   engine.SetTextMetrics(std::make_unique<FontTextMetrics>(fonts_));
+  // A posted call ends the loop's wait for input; the event itself is ignored.
+  engine.SetWakeHook([] {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  });
   if (!openAudio_) return;
   std::string error;
   if (auto dev = MixerAudioDevice::Open(error))
