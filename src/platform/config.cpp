@@ -31,6 +31,8 @@ constexpr StringKey kStringKeys[] = {
     {"cloudAppId", &Config::cloudAppId},
     {"cloudAppSecret", &Config::cloudAppSecret},
     {"cloudEnvId", &Config::cloudEnvId},
+    {"cloudCaFile", &Config::cloudCaFile},
+    {"cloudAppSecretFile", &Config::cloudAppSecretFile},
     {"adCodeId", &Config::adCodeId},
     {"adUserId", &Config::adUserId},
     {"fontPath", &Config::fontPath},
@@ -66,6 +68,20 @@ void ApplyJson(const nlohmann::json& j, const std::string& path, Config& config)
 const Config& GetConfig() { return Current(); }
 
 void SetConfig(const Config& config) { Current() = config; }
+
+std::string DataPath(const Config& config, const std::string& path) {
+  if (path.empty() || path.front() == '/' || config.dataDir.empty()) return path;
+  return config.dataDir + "/" + path;
+}
+
+std::string CloudAppSecret(const Config& config) {
+  if (!config.cloudAppSecret.empty() || config.cloudAppSecretFile.empty()) return config.cloudAppSecret;
+  std::ifstream in(DataPath(config, config.cloudAppSecretFile));
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
 
 Config LoadConfig(const std::string& path, const std::string& dataDir) {
   Config config;

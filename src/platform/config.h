@@ -19,6 +19,12 @@ struct Config {
   std::string cloudAppId = "zorvat-local";
   std::string cloudAppSecret;  // secret; ZORVAT_CLOUD_APP_SECRET
   std::string cloudEnvId = "zorvat-local-env";
+  // PEM file of the certificates to trust for the cloud host; empty: the
+  // system's store. A relative path is taken from the data directory.
+  std::string cloudCaFile = "cloud/cert.pem";
+  // Read for the secret when cloudAppSecret is empty (the local stand-in
+  // writes its own there); relative to the data directory.
+  std::string cloudAppSecretFile = "cloud/app-secret";
 
   std::string adCodeId = "local-reward-001";
   std::string adUserId = "local-user";
@@ -28,6 +34,10 @@ struct Config {
 };
 
 const Config& GetConfig();
+// `path` taken from the data directory when it is relative; "" stays "".
+std::string DataPath(const Config& config, const std::string& path);
+// The cloud app secret: the setting, else the first line of its file.
+std::string CloudAppSecret(const Config& config);
 void SetConfig(const Config& config);
 
 // Reads `path` (missing file: defaults, no error; bad JSON: one error line,
