@@ -10,6 +10,9 @@ void BuildMainPage(eng::GameObject& root);
 // mode 1 "NormalModeScene", 2 "ChessModeScene", 3 "EndlessModeScene".
 void BuildGameScene(eng::GameObject& root, int mode);
 void BuildAchievementScene(eng::GameObject& root);
+// "RankingListScene" and "RankingHistoryScene".
+void BuildRankingListScene(eng::GameObject& root);
+void BuildRankingHistoryScene(eng::GameObject& root);
 
 // Pieces of scenes that several builders share.
 // The sound manager with its six clips, on a new child of `parent`.
