@@ -13,7 +13,10 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "platform/account_desktop.h"
+#include "platform/ads_desktop.h"
+#include "online/cloud_queue.h"
 #include "platform/config.h"
+#include "platform/http.h"
 #include "scenes/scenes.h"
 
 namespace zorvat::app {
@@ -28,6 +31,24 @@ std::string ExeDir(const char* argv0) {
 
 // Closes the log file and restores standard error however the run ends, so
 // a caller (a test) gets the process back as it was.
+// The cloud worker holds the engine's address for its answers: it stops
+// (abandoning a transfer in flight) before the engine goes.
+struct CloudScope {
+  std::shared_ptr<std::atomic<bool>> cancel;
+  explicit CloudScope(const Config& config) {
+    platform::HttpSettings http;
+    http.caFile = DataPath(config, config.cloudCaFile);
+    cancel = http.cancel;
+    platform::SetHttp(platform::MakeCurlTransport(std::move(http)));
+    online::SetCloud(online::MakeWorkerQueue());
+  }
+  ~CloudScope() {
+    cancel->store(true);
+    online::SetCloud(nullptr);
+    platform::SetHttp(nullptr);
+  }
+};
+
 struct LogScope {
   ~LogScope() {
     eng::log::SetFile("");
@@ -102,8 +123,10 @@ int RunMain(int argc, char** argv) {
     return 1;
   }
   app.Attach(engine);
+  CloudScope cloud(config);
 
   platform::SetAccounts(platform::MakeDesktopAccountService(config));
+  platform::SetAds(platform::MakeDesktopAdService(config));
   scenes::RegisterAll(engine);
 
   std::string start = opt.scene;
@@ -124,6 +147,7 @@ int RunMain(int argc, char** argv) {
   };
   app.Run(engine);
   eng::log::Info("zorvat stopped");
+  platform::SetAds(nullptr);
   platform::SetAccounts(nullptr);
   return 0;
 }

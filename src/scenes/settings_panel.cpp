@@ -1,6 +1,7 @@
 // The sound manager and the settings panel, shared by the scenes that carry them.
 #include "assets/art.h"
 #include "assets/sounds.h"
+#include "online/data_deletion.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "settings/set_controller.h"
@@ -112,8 +113,8 @@ void AddSettingsPanel(eng::GameObject* canvas) {
   // A 24-character account id must stay on one line.
   sc->userIdText->wrap = false;
   sc->userNickNameText->wrap = false;
-  auto* logout = ui::MakeButton(userInfo, "LogoutButton", {(kPanel.w - 40 - 200) / 2, 90, 200, 54},
-                                "退出登录", art::ButtonStyle::Danger, 26);
+  auto* logout = ui::MakeButton(userInfo, "LogoutButton", {20, 90, 180, 54}, "退出登录",
+                                art::ButtonStyle::Danger, 26);
   logout->AddListener([sc = eng::Handle<SetController>(sc)] {
     if (sc) sc->Logout();
   });
@@ -148,6 +149,34 @@ void AddSettingsPanel(eng::GameObject* canvas) {
   });
   join->SetActive(false);
   sc->joinUsPanel = join;
+
+  // Deleting one's ranking data, with a confirmation, above the set panel.
+  constexpr eng::Rect kDel{50, 300, 440, 360};
+  auto* del = ui::MakeGroup(root, "DeleteDataPanel", kDel);
+  MakeBackdrop(del, kDel);
+  ui::MakePanel(del, "Panel", {0, 0, kDel.w, kDel.h}, art::PanelStyle::Paper);
+  auto* delTitle = ui::MakeLabel(del, "Title", {0, 16, kDel.w, 56}, "删除上榜数据", 34);
+  delTitle->bold = true;
+  auto* dd = del->AddComponent<DataDeletion>();
+  dd->messageText = ui::MakeLabel(del, "Text", {30, 84, kDel.w - 60, 170}, "", 24, ui::palette::kInk,
+                                  eng::Label::Align::Left);
+  dd->messageText->valign = eng::Label::VAlign::Top;
+  auto hd = eng::Handle<DataDeletion>(dd);
+  dd->confirmButton = ui::MakeButton(del, "ConfirmButton", {40, kDel.h - 84, 160, 60}, "删除",
+                                     art::ButtonStyle::Danger, 26);
+  dd->confirmButton->AddListener([hd] {
+    if (hd) hd->Confirm();
+  });
+  ui::MakeButton(del, "CloseButton", {kDel.w - 200, kDel.h - 84, 160, 60}, "关闭", art::ButtonStyle::Primary, 26)
+      ->AddListener([hd] {
+        if (hd) hd->Close();
+      });
+  del->SetActive(false);
+  ui::MakeButton(userInfo, "DeleteDataButton", {kPanel.w - 40 - 200, 90, 180, 54}, "删除上榜数据",
+                 art::ButtonStyle::Secondary, 24)
+      ->AddListener([hd] {
+        if (hd) hd->Open();
+      });
 }
 
 }  // namespace zorvat::scenes

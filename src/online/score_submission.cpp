@@ -1,0 +1,104 @@
+#include "online/score_submission.h"
+
+#include <stdexcept>
+
+#include "engine/log.h"
+#include "game/board/game_controller.h"
+#include "menu/identity.h"
+#include "online/cloud_queue.h"
+#include "online/http_utils.h"
+#include "settings/sound_manager.h"
+
+namespace zorvat {
+namespace online {
+
+std::string Timestamp(std::time_t when) {
+  std::tm tm{};
+  localtime_r(&when, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+std::string AddCommand(const char* collection, const Submission& s) {
+  return std::string("db.collection(\"") + collection + "\").add({data:[{nickname:" + Literal(s.nickname) +
+         ",score:" + std::to_string(s.score) + ",userid:" + Literal(s.userid) + ",time:" + Literal(s.time) +
+         "}]})";
+}
+
+std::string RemoveOthersCommand(const std::string& userid, const std::string& keepId) {
+  return std::string("db.collection(\"") + kRankingList + "\").where({userid:" + Literal(userid) +
+         ",_id:_.neq(" + Literal(keepId) + ")}).remove()";
+}
+
+namespace {
+void Check(const std::optional<std::string>& errmsg, int errcode, const char* what) {
+  if (!IsOk(errmsg))
+    throw std::runtime_error(std::string(what) + " refused: errcode " + std::to_string(errcode) + ", errmsg " +
+                             (errmsg ? "\"" + *errmsg + "\"" : std::string("absent")));
+}
+}  // namespace
+
+void Submit(const Submission& s) {
+  auto added = Add(AddCommand(kRankingList, s));
+  Check(added.errmsg, added.errcode, "ranking add");
+  if (added.id_list.empty()) throw std::runtime_error("ranking add gave no record id");
+  auto removed = Delete(RemoveOthersCommand(s.userid, added.id_list.front()));
+  Check(removed.errmsg, removed.errcode, "removing the older ranking records");
+  auto history = Add(AddCommand(kRankHistory, s));
+  Check(history.errmsg, history.errcode, "history add");
+}
+
+int DeletePlayerData(const std::string& userid) {
+  int n = 0;
+  for (const char* collection : {kRankingList, kRankHistory}) {
+    auto r = Delete(std::string("db.collection(\"") + collection + "\").where({userid:" + Literal(userid) +
+                    "}).remove()");
+    Check(r.errmsg, r.errcode, "deleting the player's records");
+    n += r.deleted;
+  }
+  return n;
+}
+
+}  // namespace online
+
+void GameController::ClickRecordRankingListButton() {
+  eng::Button* button = recordRankingListButton.get();
+  if (button) button->gameObject()->SetActive(false);
+  auto showButtonAgain = [this] {
+    if (eng::Button* b = recordRankingListButton.get()) b->gameObject()->SetActive(true);
+  };
+  auto say = [this](const std::string& line) {
+    if (tucaoText) tucaoText->text = line;
+  };
+  // Without a player the record would belong to nobody, or to another.
+  if (!LoginIdentity::isLogin || LoginIdentity::userId.empty()) {
+    say("启禀主公，登录游戏平台账号后才能提交排行榜");
+    eng::log::Info("ranking submission skipped: nobody is logged in");
+    showButtonAgain();
+    return;
+  }
+  online::Submission s{LoginIdentity::userNickName, bestScore, LoginIdentity::userId,
+                       online::Timestamp(std::time(nullptr))};
+  say("启禀主公，排行榜提交中，请稍候……");
+  online::RunCloud<bool>(
+      this,
+      [s] {
+        online::Submit(s);
+        return true;
+      },
+      [this, say, showButtonAgain](online::CloudResult<bool> r) {
+        if (r.ok()) {
+          eng::log::Info("ranking submission stored");
+          say("启禀主公，排行榜恭喜提交成功");
+          ShowCongratuatePanel("排行榜提交成功");
+          if (SoundManager* sm = SoundManager::Instance()) sm->PlayCongratulateAudio();
+        } else {
+          eng::log::Error("ranking submission failed: " + r.error);
+          say("启禀主公，排行榜提交貌似出错了");
+          showButtonAgain();
+        }
+      });
+}
+
+}  // namespace zorvat
