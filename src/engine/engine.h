@@ -56,6 +56,8 @@ class Engine {
   bool quitRequested() const { return quitRequested_; }
   // The Escape key or a phone's back key; the scene's builder decides.
   void SetBackAction(std::function<void()> f) { backAction_ = std::move(f); }
+  // For an overlay that takes the back key for a while and then gives it back.
+  const std::function<void()>& backAction() const { return backAction_; }
   void PressBack();
 
   // ---- objects

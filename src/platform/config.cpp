@@ -35,6 +35,7 @@ constexpr StringKey kStringKeys[] = {
     {"cloudAppSecretFile", &Config::cloudAppSecretFile},
     {"adCodeId", &Config::adCodeId},
     {"adUserId", &Config::adUserId},
+    {"adStandInMode", &Config::adStandInMode},
     {"fontPath", &Config::fontPath},
     {"serifFontPath", &Config::serifFontPath},
 };

@@ -28,6 +28,9 @@ struct Config {
 
   std::string adCodeId = "local-reward-001";
   std::string adUserId = "local-user";
+  // Desktop ad stand-in: "normal", "load-error", "video-error",
+  // "off-main-thread" or "download" (fail on purpose, for trying error paths).
+  std::string adStandInMode = "normal";
 
   std::string fontPath;       // override for the Chinese sans face
   std::string serifFontPath;  // override for the piece characters

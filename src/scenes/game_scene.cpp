@@ -2,6 +2,7 @@
 // screen around the board (score, adviser line, buttons, panels).
 #include <string>
 
+#include "ads/ad_core.h"
 #include "assets/art.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
@@ -88,14 +89,26 @@ void BuildBottomButtons(eng::GameObject* canvas, GameController* gc) {
   gc->recordRankingListButton = rank;
 }
 
-void BuildAdControl(eng::GameObject* canvas, GameController* gc) {
+void BuildAdControl(eng::GameObject* canvas, GameController* gc, int mode) {
   // Stands where the tokens were; shown once the last token is used.
   eng::GameObject* ad = ui::MakeGroup(canvas, "AdController", {20, 210, 280, 54});
   eng::Button* watch =
       ui::MakeButton(ad, "WatchAdButton", {0, 0, 280, 54}, "观看视频 获得点将令", ButtonStyle::Secondary, 22);
-  watch->AddListener([] { eng::log::Info("rewarded video is not available yet"); });
   ad->SetActive(false);
   gc->adController = ad;
+  if (mode != 3) return;  // only the endless mode has tokens to win back
+
+  // Beside the control, and outside it, so the reward's line stays readable
+  // after the control hides.
+  eng::Label* info =
+      ui::MakeLabel(canvas, "AdInformation", {306, 206, 218, 62}, "", 15, pal::kIvory, eng::Label::Align::Left);
+  info->shadow = true;
+  auto* core = canvas->parent()->CreateChild("AdCore")->AddComponent<AdCore>();
+  core->information = info;
+  eng::Handle<AdCore> h(core);
+  watch->AddListener([h] {
+    if (h) h->ShowRewardAd();
+  });
 }
 
 void BuildCongratulatePanel(eng::GameObject* canvas) {
@@ -145,7 +158,7 @@ void BuildGameScene(eng::GameObject& root, int mode) {
   BuildTopBar(canvas, gc, mode);
   BuildScorePanel(canvas, gc);
   BuildTucaoPanel(canvas, gc);
-  BuildAdControl(canvas, gc);
+  BuildAdControl(canvas, gc, mode);
   BuildBottomButtons(canvas, gc);
   BuildCongratulatePanel(canvas);
 

@@ -202,10 +202,14 @@ void GameController::ClearDianjiangling() {
 
 void GameController::InitDianjianglings(int number) {
   eng::Engine& e = eng::Engine::Get();
-  for (int i = 0; i < number && i < kSlots; ++i) {
+  // Into the first free slots: a video's token can arrive after a restart
+  // has refilled slot 0, and overwriting it would leave a token untracked.
+  for (int i = 0; i < kSlots && number > 0; ++i) {
+    if (dianjianglingLists[i]) continue;
     eng::GameObject* obj = e.Instantiate(dianjianglingPrefab, gameObject(), {0, 0, 0}, "Dianjiangling");
     if (auto* d = obj->GetComponent<Dianjiangling>()) d->RefreshIndexAndPostion(i);
     dianjianglingLists[i] = obj;
+    --number;
   }
 }
 
