@@ -1,5 +1,6 @@
 #include "online/score_submission.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include "engine/log.h"
@@ -81,20 +82,24 @@ void GameController::ClickRecordRankingListButton() {
   online::Submission s{LoginIdentity::userNickName, bestScore, LoginIdentity::userId,
                        online::Timestamp(std::time(nullptr))};
   say("启禀主公，排行榜提交中，请稍候……");
+  const auto sent = std::chrono::steady_clock::now();
   online::RunCloud<bool>(
       this,
       [s] {
         online::Submit(s);
         return true;
       },
-      [this, say, showButtonAgain](online::CloudResult<bool> r) {
+      [this, say, showButtonAgain, sent](online::CloudResult<bool> r) {
+        const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - sent)
+                                 .count());
         if (r.ok()) {
-          eng::log::Info("ranking submission stored");
+          eng::log::Info("ranking submission stored in " + std::to_string(ms) + " ms");
           say("启禀主公，排行榜恭喜提交成功");
           ShowCongratuatePanel("排行榜提交成功");
           if (SoundManager* sm = SoundManager::Instance()) sm->PlayCongratulateAudio();
         } else {
-          eng::log::Error("ranking submission failed: " + r.error);
+          eng::log::Error("ranking submission failed after " + std::to_string(ms) + " ms: " + r.error);
           say("启禀主公，排行榜提交貌似出错了");
           showButtonAgain();
         }
