@@ -1,0 +1,67 @@
+#pragma once
+// The HTTP API without the transport: token issue and check, request
+// envelope checks, and dispatch of database commands to the store.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <deque>
+
+#include "store.h"
+
+namespace cloud {
+
+struct ServiceConfig {
+  std::string app_id = "zorvat-local";
+  std::string app_secret;
+  std::string env_id = "zorvat-local-env";
+  int64_t token_ttl = 7200;   // seconds
+  int64_t token_grace = 300;  // seconds the previous token stays valid
+};
+
+struct HttpReply {
+  int status = 200;
+  std::string body;  // JSON text
+};
+
+using Clock = std::chrono::steady_clock;
+using Params = std::multimap<std::string, std::string>;
+
+inline constexpr size_t kMaxBody = 1 << 20;
+
+class Service {
+ public:
+  Service(ServiceConfig config, Store& store, std::function<Clock::time_point()> now = Clock::now);
+
+  HttpReply handle(const std::string& method, const std::string& path, const Params& params,
+                   const std::string& body);
+
+  static std::string error_body(int code, const std::string& msg);
+
+ private:
+  HttpReply token(const std::string& method, const Params& params);
+  HttpReply database(Op op, const std::string& method, const Params& params, const std::string& body);
+  // 0 when the token may be used, else the error code for it.
+  int check_token(const std::string& token);
+
+  struct TokenState {
+    Clock::time_point expires;
+    Clock::time_point superseded = Clock::time_point::max();  // valid until then
+  };
+
+  ServiceConfig config_;
+  Store& store_;
+  std::function<Clock::time_point()> now_;
+  std::mutex mu_;
+  // Keyed by SHA-256 of the token, so a lookup leaks nothing about the token text.
+  std::unordered_map<std::string, TokenState> tokens_;
+  std::deque<std::string> issued_;  // hashes, oldest first; bounds tokens_
+  std::string current_;
+};
+
+// Equal-time comparison of secrets.
+bool secret_equal(const std::string& a, const std::string& b);
+
+}  // namespace cloud
