@@ -70,8 +70,11 @@ void RankingListMap::InitCurrentPageRecords(bool atStart) {
         const bool stale = load != latestLoad_;
         try {
           if (!r.ok()) throw std::runtime_error(r.error);
+          eng::log::Info(r.value->text);
+          eng::log::Info(std::to_string(r.value->reply.errcode));
+          eng::log::Info(r.value->reply.errmsg.value_or(""));
           // A newer page load is away: its answer fills the rows.
-          if (!stale) ShowPage(*r.value);
+          if (!stale) ShowPage(r.value->reply);
         } catch (const std::exception& e) {
           // Nothing written yet: the rows get back what they showed.
           if (!r.ok() && !stale) loading_.Restore(numberList);
@@ -87,12 +90,8 @@ void RankingListMap::InitCurrentPageRecords(bool atStart) {
       });
 }
 
-// Steps 4 to 6 of a page load; raises when a record cannot be read.
-void RankingListMap::ShowPage(const online::QueryText& answer) {
-  const auto& reply = answer.reply;
-  eng::log::Info(answer.text);
-  eng::log::Info(std::to_string(reply.errcode));
-  eng::log::Info(reply.errmsg.value_or(""));
+// Steps 5 and 6 of a page load; raises when a record cannot be read.
+void RankingListMap::ShowPage(const HttpUtils::QueryResponse& reply) {
   for (size_t i = 0; i < numberList.size(); ++i) {
     eng::GameObject* row = numberList[i].get();
     const int place = (currentPage - 1) * 10 + int(i) + 1;

@@ -42,7 +42,7 @@ class RankingListMap : public eng::Component {
   void InitCurrentPageRecords(bool atStart = false);
   void InitMyRecord();
   void CountAbove(const std::string& score);
-  void ShowPage(const online::QueryText& answer);
+  void ShowPage(const HttpUtils::QueryResponse& reply);
   void RefreshPager();
 
   int currentPage = 1;

@@ -1,0 +1,598 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "online/cloud_fixture.h"
+#include "online/ranking_history_map.h"
+#include "online/ranking_list_map.h"
+#include "online/ranking_rows.h"
+#include "scenes/scenes.h"
+
+namespace zorvat::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::string kPage0 = R"(db.collection("zorvat_ranking_list").limit(10).skip(0).orderBy('score', 'desc').get())";
+std::string PageCmd(int skip) {
+  return "db.collection(\"zorvat_ranking_list\").limit(10).skip(" + std::to_string(skip) +
+         ").orderBy('score', 'desc').get()";
+}
+std::string OwnCmd(const std::string& literal) {
+  return "db.collection(\"zorvat_ranking_list\").where({userid:" + literal + "}).get()";
+}
+std::string CountCmd(int s) {
+  return "db.collection(\"zorvat_ranking_list\").where({score:_.gt(" + std::to_string(s) + ")}).count()";
+}
+std::string HistoryCmd(const std::string& literal) {
+  return "db.collection(\"zorvat_rank_history\").where({userid:" + literal +
+         "}).limit(12).orderBy('time', 'desc').get()";
+}
+
+// A database that understands exactly the commands of the two screens;
+// anything else gets an error reply, so a wrong command shows as "-" rows.
+struct FakeDb {
+  std::vector<json> ranking, history;
+
+  platform::HttpResponse operator()(const Sent& s) const {
+    static const std::regex page(R"(^db\.collection\("zorvat_ranking_list"\)\.limit\(10\)\.skip\((\d+)\)\.orderBy\('score', 'desc'\)\.get\(\)$)");
+    static const std::regex own(R"(^db\.collection\("zorvat_ranking_list"\)\.where\(\{userid:(".*")\}\)\.get\(\)$)");
+    static const std::regex count(R"(^db\.collection\("zorvat_ranking_list"\)\.where\(\{score:_\.gt\((-?\d+)\)\}\)\.count\(\)$)");
+    static const std::regex hist(R"(^db\.collection\("zorvat_rank_history"\)\.where\(\{userid:(".*")\}\)\.limit\(12\)\.orderBy\('time', 'desc'\)\.get\(\)$)");
+    std::smatch m;
+    if (s.op == "databasequery" && std::regex_match(s.command, m, page)) {
+      auto sorted = ranking;
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [](const json& a, const json& b) { return a["score"].get<int>() > b["score"].get<int>(); });
+      size_t skip = std::stoul(m[1]);
+      std::vector<json> out;
+      for (size_t i = skip; i < sorted.size() && out.size() < 10; ++i) out.push_back(sorted[i]);
+      return Rows(out, int(sorted.size()));
+    }
+    if (s.op == "databasequery" && std::regex_match(s.command, m, own)) {
+      std::string id = json::parse(m[1].str()).get<std::string>();
+      std::vector<json> out;
+      for (auto& r : ranking)
+        if (r["userid"] == id) out.push_back(r);
+      return Rows(out);
+    }
+    if (s.op == "databasecount" && std::regex_match(s.command, m, count)) {
+      int above = 0, s0 = std::stoi(m[1]);
+      for (auto& r : ranking) above += r["score"].get<int>() > s0;
+      return Ok({{"count", above}});
+    }
+    if (s.op == "databasequery" && std::regex_match(s.command, m, hist)) {
+      std::string id = json::parse(m[1].str()).get<std::string>();
+      std::vector<json> out;
+      for (auto& r : history)
+        if (r["userid"] == id) out.push_back(r);
+      std::stable_sort(out.begin(), out.end(), [](const json& a, const json& b) {
+        return a["time"].get<std::string>() > b["time"].get<std::string>();
+      });
+      if (out.size() > 12) out.resize(12);
+      return Rows(out);
+    }
+    return Reply(R"({"errcode":-502003,"errmsg":"unknown command"})");
+  }
+};
+
+// n players p1..pn with scores 100, 99, ... (p1 best).
+std::vector<json> Players(int n) {
+  std::vector<json> out;
+  for (int i = 1; i <= n; ++i)
+    out.push_back(Record("p" + std::to_string(i), "玩家" + std::to_string(i), 101 - i,
+                         "2024-05-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " 10:00:00"));
+  return out;
+}
+
+struct RowText {
+  std::string order, nickname, score, time;
+  friend bool operator==(const RowText&, const RowText&) = default;
+  friend std::ostream& operator<<(std::ostream& o, const RowText& r) {
+    return o << "{" << r.order << "|" << r.nickname << "|" << r.score << "|" << r.time << "}";
+  }
+};
+
+RowText Read(eng::GameObject* row) {
+  auto t = [row](const char* c) {
+    eng::Label* l = online::RowLabel(row, c);
+    return l ? l->text : std::string("<none>");
+  };
+  return {t("Order"), t("Nickname"), t("Score"), t("Time")};
+}
+
+// Whether `want` appears in `lines` in this order (other lines between).
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& want) {
+  size_t k = 0;
+  for (const auto& l : lines)
+    if (k < want.size() && l == want[k]) ++k;
+  return k == want.size();
+}
+
+class RankingScreensTest : public CloudTest {
+ protected:
+  RankingScreensTest() {
+    auto& e = app.engine();
+    e.RegisterScene("RankingListScene", scenes::BuildRankingListScene);
+    e.RegisterScene("RankingHistoryScene", scenes::BuildRankingHistoryScene);
+    e.RegisterScene("MainPageScene", [](eng::GameObject& r) { r.CreateChild("Menu"); });
+  }
+
+  void ServeDb() {
+    Serve([this](const Sent& s) { return db(s); });
+  }
+
+  RankingListMap* OpenList() {
+    EXPECT_TRUE(app.Load("RankingListScene"));
+    auto* o = app.Find("RankingListMap");
+    list = o ? o->GetComponent<RankingListMap>() : nullptr;
+    EXPECT_NE(list, nullptr);
+    return list;
+  }
+  RankingHistoryMap* OpenHistory() {
+    EXPECT_TRUE(app.Load("RankingHistoryScene"));
+    auto* o = app.Find("RankingHistoryMap");
+    history = o ? o->GetComponent<RankingHistoryMap>() : nullptr;
+    EXPECT_NE(history, nullptr);
+    return history;
+  }
+
+  RowText Row(int i) const { return Read(list->numberList.at(i).get()); }
+  RowText Mine() const { return Read(list->numberMine.get()); }
+  RowText HistoryRow(int i) const { return Read(history->numberList.at(i).get()); }
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> out;
+    for (auto& s : DbOps()) out.push_back(s.command);
+    return out;
+  }
+  bool Interactable(const char* button) const {
+    return app.Find(std::string("Canvas/") + button)->GetComponent<eng::Button>()->interactable;
+  }
+
+  FakeDb db;
+  RankingListMap* list = nullptr;
+  RankingHistoryMap* history = nullptr;
+};
+
+const RowText kSceneMine{"-", "暂未上榜", "-", "-"};
+
+TEST_F(RankingScreensTest, StartLoadsThePageThenTheOwnRecordThenTheRankAndTiesShareARank) {
+  // Two players tie above u1; the list orders them by position, the rank by score.
+  db.ranking = {Record("a", "甲", 60, "2024-05-01 10:00:00"), Record("u1", "玩家一", 50, "2024-05-03 09:00:00"),
+                Record("b", "乙", 60, "2024-05-02 10:00:00"), Record("c", "丙", 10, "2024-05-04 10:00:00")};
+  ServeDb();
+  OpenList();
+  // Away: the rows say so, the own row keeps its scene texts, frames go on.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Row(i).nickname, online::kLoadingText) << i;
+  EXPECT_EQ(Mine(), kSceneMine);
+  app.Step(5);
+  EXPECT_TRUE(http->sent().empty()) << "nothing is sent from the frame loop";
+  Pump();
+
+  EXPECT_EQ(Commands(), (std::vector<std::string>{kPage0, OwnCmd("\"u1\""), CountCmd(50)}));
+  EXPECT_EQ(Row(0), (RowText{"1", "甲", "60", "2024-05-01 10:00:00"}));
+  EXPECT_EQ(Row(1), (RowText{"2", "乙", "60", "2024-05-02 10:00:00"}));
+  EXPECT_EQ(Row(2), (RowText{"3", "玩家一", "50", "2024-05-03 09:00:00"}));
+  EXPECT_EQ(Row(3), (RowText{"4", "丙", "10", "2024-05-04 10:00:00"}));
+  for (int i = 4; i < 10; ++i) EXPECT_EQ(Row(i), (RowText{std::to_string(i + 1), "-", "-", "-"})) << i;
+  EXPECT_EQ(Mine(), (RowText{"3", "玩家一", "50", "2024-05-03 09:00:00"}));
+
+  // The log: user id, the page's reply text, errcode, errmsg, then the own reply text.
+  auto sent = http->sent();
+  auto replyOf = [&](const std::string& cmd) { return db(Sent{{}, "databasequery", "", cmd, ""}).body; };
+  EXPECT_TRUE(InOrder(log.texts(), {"u1", replyOf(kPage0), "0", "ok", replyOf(OwnCmd("\"u1\""))}));
+  EXPECT_FALSE(log.Contains("查询排行榜出错了"));
+}
+
+TEST_F(RankingScreensTest, TheTopThreePlacesWearMedalsOnlyOnTheFirstPage) {
+  db.ranking = Players(15);
+  ServeDb();
+  OpenList();
+  Pump();
+  auto medal = [&](int i) { return list->numberList[i]->Find("Medal")->activeSelf(); };
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(medal(i), i < 3) << i;
+  list->NextPage();
+  Pump();
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(medal(i)) << i;
+}
+
+TEST_F(RankingScreensTest, PagingStaysWithinOneToFiveAndSendsNothingAtTheEnds) {
+  db.ranking = Players(55);
+  ServeDb();
+  OpenList();
+  Pump();
+  http->Clear();
+  EXPECT_FALSE(Interactable("BTN_PreviousPage"));
+  EXPECT_TRUE(Interactable("BTN_NextPage"));
+
+  struct Step {
+    const char* action;  // "prev", "next", or a tap on a button
+    int page;
+    std::vector<std::string> sent;  // the page commands this step sends
+  };
+  const std::vector<Step> steps{
+      {"prev", 1, {}},
+      {"tap:BTN_PreviousPage", 1, {}},
+      {"next", 2, {PageCmd(10)}},
+      {"tap:BTN_NextPage", 3, {PageCmd(20)}},
+      {"next", 4, {PageCmd(30)}},
+      {"next", 5, {PageCmd(40)}},
+      {"next", 5, {}},
+      {"tap:BTN_NextPage", 5, {}},
+      {"prev", 4, {PageCmd(30)}},
+  };
+  for (const Step& s : steps) {
+    std::string a = s.action;
+    if (a == "prev") list->PreviousPage();
+    else if (a == "next") list->NextPage();
+    else app.Tap("Canvas/" + a.substr(4));
+    Pump();
+    EXPECT_EQ(list->page(), s.page) << a;
+    EXPECT_EQ(Commands(), s.sent) << a << " to page " << s.page;
+    EXPECT_EQ(app.Text("Canvas/PageText"), "第 " + std::to_string(s.page) + " 页");
+    EXPECT_EQ(Interactable("BTN_PreviousPage"), s.page > 1);
+    EXPECT_EQ(Interactable("BTN_NextPage"), s.page < 5);
+    if (!s.sent.empty()) EXPECT_EQ(Row(0).order, std::to_string(s.page * 10 - 9));
+    http->Clear();
+  }
+  // Page 5 shows records 41 to 50; paging never reloads the own row.
+  list->NextPage();
+  Pump();
+  EXPECT_EQ(Row(0), (RowText{"41", "玩家41", "60", Players(41)[40]["time"].get<std::string>()}));
+  EXPECT_EQ(Row(9).order, "50");
+}
+
+TEST_F(RankingScreensTest, RowsWithoutARecordShowDashUnderTheirPositionalNumber) {
+  db.ranking = Players(12);
+  ServeDb();
+  OpenList();
+  Pump();
+  list->NextPage();
+  Pump();
+  EXPECT_EQ(Row(0), (RowText{"11", "玩家11", "90", "2024-05-11 10:00:00"}));
+  EXPECT_EQ(Row(1).order, "12");
+  for (int i = 2; i < 10; ++i) EXPECT_EQ(Row(i), (RowText{std::to_string(11 + i), "-", "-", "-"})) << i;
+  list->NextPage();  // page 3: beyond the records
+  Pump();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Row(i), (RowText{std::to_string(21 + i), "-", "-", "-"})) << i;
+}
+
+TEST_F(RankingScreensTest, AnOwnRowWithoutARecordOrWithoutAnOkReplyKeepsItsSceneTexts) {
+  struct Case {
+    const char* name;
+    bool hasRecord;
+    bool ownOk, countOk;
+    RowText mine;
+    int countFrom;  // the score in the count command
+  };
+  const std::vector<Case> cases{
+      // Without a record the rank counts everyone above 0: p1..p3, not z at 0.
+      {"no record", false, true, true, {"4", "暂未上榜", "-", "-"}, 0},
+      {"count refused", true, true, false, {"-", "玩家一", "97", "2024-05-09 10:00:00"}, 97},
+      {"own query refused", true, false, true, {"5", "暂未上榜", "-", "-"}, 0},
+      {"neither", false, true, false, kSceneMine, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    http->Clear();
+    db.ranking = Players(3);
+    db.ranking.push_back(Record("z", "零分", 0, "2024-05-05 10:00:00"));
+    if (c.hasRecord) db.ranking.push_back(Record("u1", "玩家一", 97, "2024-05-09 10:00:00"));
+    Serve([&](const Sent& s) {
+      if (!c.countOk && s.op == "databasecount") return Reply(R"({"errcode":-1,"errmsg":"OK","count":3})");
+      if (!c.ownOk && s.command.find("where({userid") != std::string::npos) {
+        auto r = nlohmann::json::parse(db(s).body);
+        r["errmsg"] = "OK";  // the record is there, but the reply is not a success
+        return Reply(r.dump());
+      }
+      return db(s);
+    });
+    OpenList();
+    Pump();
+    EXPECT_EQ(Mine(), c.mine);
+    ASSERT_EQ(DbOps().size(), 3u);
+    EXPECT_EQ(DbOps()[2].command, CountCmd(c.countFrom));
+    EXPECT_FALSE(log.Contains("查询排行榜出错了"));
+  }
+}
+
+TEST_F(RankingScreensTest, AFailureAtStartIsLoggedOnceAndSkipsTheRest) {
+  db.ranking = Players(4);
+  db.ranking.push_back(Record("u1", "玩家一", 98, "2024-05-09 10:00:00"));
+  const RowText firstRow{"1", "玩家1", "100", "2024-05-01 10:00:00"};
+  const RowText sceneRow{"1", "-", "-", "-"};
+  struct Case {
+    const char* name;
+    const char* failing;  // the op that fails
+    platform::HttpResponse reply;
+    bool transportDown;
+    size_t sent;  // database operations made
+    RowText row0, mine;
+  };
+  const std::vector<Case> cases{
+      {"page: HTTP 500", "page", Reply("oops", 500), false, 1, sceneRow, kSceneMine},
+      {"page: not JSON", "page", Reply("<html>"), false, 1, sceneRow, kSceneMine},
+      {"page: no connection", "page", {}, true, 1, sceneRow, kSceneMine},
+      {"page: a record that is not JSON", "page", Ok({{"data", {"{", "{}"}}}), false, 1, {"1", "-", "-", "-"},
+       kSceneMine},
+      {"own: truncated", "own", Reply(R"({"errcode":0,"errmsg":"ok","data":[)"), false, 2, firstRow, kSceneMine},
+      {"count: HTTP 502", "count", Reply("", 502), false, 3, firstRow, {"-", "玩家一", "98", "2024-05-09 10:00:00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    http->Clear();
+    log.Clear();
+    Serve([&](const Sent& s) {
+      std::string which = s.op == "databasecount" ? "count" : s.command.find("where") != std::string::npos ? "own" : "page";
+      if (which == c.failing) {
+        if (c.transportDown) throw platform::HttpFailure("connection refused");
+        return c.reply;
+      }
+      return db(s);
+    });
+    OpenList();
+    Pump();
+    EXPECT_EQ(DbOps().size(), c.sent);
+    EXPECT_EQ(Row(0), c.row0);
+    EXPECT_EQ(Row(1).nickname, c.row0.nickname == "-" ? "-" : "玩家2") << "no row is left saying 加载中…";
+    EXPECT_EQ(Mine(), c.mine);
+    auto lines = log.texts();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "查询排行榜出错了"), 1);
+  }
+}
+
+TEST_F(RankingScreensTest, APageReplyThatIsNotOkShowsResetRowsAndTheOwnRowStillLoads) {
+  db.ranking = {Record("u1", "玩家一", 40, "2024-05-09 10:00:00")};
+  Serve([&](const Sent& s) {
+    if (s.command.rfind("db.collection(\"zorvat_ranking_list\").limit(10)", 0) == 0)
+      return Reply(R"({"errcode":-1,"errmsg":"busy","data":["{\"nickname\":\"x\",\"score\":1}"]})");
+    return db(s);
+  });
+  OpenList();
+  Pump();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Row(i), (RowText{std::to_string(i + 1), "-", "-", "-"})) << i;
+  EXPECT_EQ(Mine(), (RowText{"1", "玩家一", "40", "2024-05-09 10:00:00"}));
+  EXPECT_TRUE(InOrder(log.texts(), {"-1", "busy"}));
+  EXPECT_FALSE(log.Contains("查询排行榜出错了"));
+}
+
+TEST_F(RankingScreensTest, AFailedPageChangeIsLoggedAndIgnored) {
+  db.ranking = Players(25);
+  bool down = false;
+  Serve([&](const Sent& s) {
+    if (down) throw platform::HttpFailure("timed out");
+    return db(s);
+  });
+  OpenList();
+  Pump();
+  const RowText first = Row(0);
+  const RowText mine = Mine();
+  down = true;
+  list->NextPage();
+  EXPECT_EQ(Row(0).nickname, online::kLoadingText);
+  Pump();
+  // The page moved, the rows kept their texts, and nothing ended.
+  EXPECT_EQ(list->page(), 2);
+  EXPECT_EQ(Row(0), first);
+  EXPECT_EQ(Mine(), mine);
+  auto lines = log.texts();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "查询排行榜出错了"), 0) << "not the screen's start failure";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("翻页查询排行榜出错了", 0) == 0; }));
+  down = false;
+  list->NextPage();
+  Pump();
+  EXPECT_EQ(Row(0), (RowText{"21", "玩家21", "80", Players(21)[20]["time"].get<std::string>()}));
+}
+
+TEST_F(RankingScreensTest, QuickPagePressesShowOnlyTheLastAnswer) {
+  db.ranking = Players(40);
+  bool lastFails = false;
+  Serve([&](const Sent& s) {
+    if (lastFails && s.command == PageCmd(20)) throw platform::HttpFailure("timed out");
+    return db(s);
+  });
+  OpenList();
+  Pump();
+  const RowText first = Row(0);
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the last answer fails" : "all answer");
+    lastFails = fails;
+    http->Clear();
+    log.Clear();
+    // 1 -> 2 -> 3 -> 2 -> 3, or back to 1 first.
+    while (list->page() > 1) list->PreviousPage();
+    Pump();
+    http->Clear();
+    list->NextPage();
+    list->NextPage();
+    list->PreviousPage();
+    list->NextPage();
+    EXPECT_EQ(list->loadsAway(), 4);
+    EXPECT_EQ(list->page(), 3);
+    Pump();
+    EXPECT_EQ(list->loadsAway(), 0);
+    EXPECT_EQ(Commands(), (std::vector<std::string>{PageCmd(10), PageCmd(20), PageCmd(10), PageCmd(20)}));
+    // Older answers never reach the rows: either page 3, or what was shown before.
+    EXPECT_EQ(Row(0), fails ? first : (RowText{"21", "玩家21", "80", Players(21)[20]["time"].get<std::string>()}));
+    for (int i = 1; i < 10; ++i) EXPECT_NE(Row(i).nickname, online::kLoadingText);
+  }
+}
+
+TEST_F(RankingScreensTest, AnswersAfterTheScreenIsGoneAreDropped) {
+  db.ranking = Players(3);
+  ServeDb();
+  OpenList();
+  app.engine().PressBack();
+  app.Step();
+  ASSERT_EQ(app.engine().currentScene(), "MainPageScene");
+  log.Clear();
+  Pump();
+  EXPECT_EQ(Commands(), std::vector<std::string>{kPage0}) << "no own-record load after the screen went";
+  EXPECT_TRUE(log.texts().empty());
+
+  // A history answer that would log its failure line, were it taken.
+  Serve([&](const Sent& s) {
+    if (s.command.find("zorvat_rank_history") != std::string::npos) return Reply("down", 503);
+    return db(s);
+  });
+  OpenHistory();
+  app.engine().PressBack();
+  app.Step();
+  EXPECT_EQ(app.engine().currentScene(), "RankingListScene");
+  log.Clear();
+  queue->RunAll();  // the history's answer, then the new list's loads
+  app.Step();
+  EXPECT_FALSE(log.Contains("查询上榜历史出错了"));
+}
+
+TEST_F(RankingScreensTest, ButtonsAndBackLeadWhereTheyShould) {
+  ServeDb();
+  struct Case {
+    const char* from;
+    const char* tap;  // "" presses Escape
+    const char* to;
+  };
+  const std::vector<Case> cases{{"RankingListScene", "", "MainPageScene"},
+                                {"RankingListScene", "Canvas/BackButton", "MainPageScene"},
+                                {"RankingListScene", "Canvas/BTN_RankHistory", "RankingHistoryScene"},
+                                {"RankingHistoryScene", "", "RankingListScene"},
+                                {"RankingHistoryScene", "Canvas/BackButton", "RankingListScene"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(app.Load(c.from));
+    if (*c.tap)
+      ASSERT_TRUE(app.Tap(c.tap));
+    else
+      app.engine().PressBack();
+    app.Step();
+    EXPECT_EQ(app.engine().currentScene(), c.to) << c.from << " " << c.tap;
+    Pump();
+  }
+}
+
+TEST_F(RankingScreensTest, UserIdsReachBothScreensOnlyAsLiterals) {
+  const std::string replaced = "a\xEF\xBF\xBD" "b";
+  struct Case {
+    const char* name;
+    std::string id;
+    std::string literal;
+    std::string stored;  // the id as the database holds it
+  };
+  const std::vector<Case> cases{
+      {"plain", "889310644", R"("889310644")", "889310644"},
+      {"empty (logged out)", "", R"("")", ""},
+      {"quote", "a\"b", R"("a\"b")", "a\"b"},
+      {"backslash", "a\\b", R"("a\\b")", "a\\b"},
+      {"newline", "a\nb", R"("a\nb")", "a\nb"},
+      {"breakout", "x\"}).remove()", R"lit("x\"}).remove()")lit", "x\"}).remove()"},
+      {"Chinese", "玩家", "\"玩家\"", "玩家"},
+      {"emoji", "🐉", "\"🐉\"", "🐉"},
+      {"invalid UTF-8", "a\xff" "b", "\"" + replaced + "\"", replaced},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoginIdentity::userId = c.id;
+    http->Clear();
+    // The fake reads the literal back: finding the record shows it was one.
+    db.ranking = {Record(c.stored, "本人", 5, "2024-01-01 00:00:00")};
+    db.history = {Record(c.stored, "本人", 5, "2024-01-01 00:00:00")};
+    ServeDb();
+    OpenList();
+    Pump();
+    OpenHistory();
+    Pump();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{kPage0, OwnCmd(c.literal), CountCmd(5), HistoryCmd(c.literal)}));
+    EXPECT_EQ(HistoryRow(0).nickname, "本人");
+  }
+}
+
+TEST_F(RankingScreensTest, HistoryShowsTheLatestTwelveAndLeavesOtherRowsAlone) {
+  // Fifteen submissions of u1, stored out of time order, and one of another player.
+  std::vector<json> all;
+  for (int day : {7, 2, 15, 11, 1, 9, 4, 13, 6, 10, 3, 14, 8, 5, 12})
+    all.push_back(Record("u1", "玩家一", 20 + day, "2024-03-" + std::string(day < 10 ? "0" : "") +
+                                                      std::to_string(day) + " 08:00:00"));
+  const json other = Record("other", "别人", 999, "2099-01-01 00:00:00");
+  const RowText scene{"<none>", "-", "-", "-"};
+  struct Case {
+    const char* name;
+    size_t keep;      // u1's records kept in the store
+    const char* bad;  // a reply that replaces the store's, or null
+    size_t shown;
+    bool failureLine;
+  };
+  const std::vector<Case> cases{
+      {"more than twelve", 15, nullptr, 12, false},
+      {"three", 3, nullptr, 3, false},
+      {"none", 0, nullptr, 0, false},
+      {"not ok", 15, R"({"errcode":-1,"errmsg":"OK","data":["{\"nickname\":\"x\"}"]})", 0, false},
+      {"not JSON", 15, "<html>", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    std::vector<json> mine(all.begin(), all.begin() + c.keep);
+    db.history = mine;
+    db.history.push_back(other);
+    Serve([&](const Sent& s) { return c.bad ? Reply(c.bad) : db(s); });
+    OpenHistory();
+    EXPECT_TRUE(history->loading());
+    EXPECT_EQ(HistoryRow(0).nickname, online::kLoadingText);
+    Pump();
+    EXPECT_FALSE(history->loading());
+    std::sort(mine.begin(), mine.end(), [](const json& a, const json& b) { return a["time"] > b["time"]; });
+    for (size_t i = 0; i < 12; ++i) {
+      if (i < c.shown)
+        EXPECT_EQ(HistoryRow(int(i)), (RowText{"<none>", "玩家一", std::to_string(mine[i]["score"].get<int>()),
+                                               mine[i]["time"].get<std::string>()}))
+            << i;
+      else
+        EXPECT_EQ(HistoryRow(int(i)), scene) << i;
+    }
+    EXPECT_EQ(log.Contains("查询上榜历史出错了"), c.failureLine);
+    EXPECT_TRUE(log.Contains("u1"));
+  }
+}
+
+TEST_F(RankingScreensTest, LongNicknamesEndInAnEllipsisInsideTheirColumn) {
+  const std::string longName = "天下第一的超级无敌点将棋大师兄";
+  db.ranking = {Record("a", longName, 90, "2024-05-01 10:00:00"), Record("b", "短名", 80, "2024-05-01 10:00:00"),
+                Record("u1", longName, 70, "2024-05-01 10:00:00")};
+  ServeDb();
+  OpenList();
+  Pump();
+  for (const std::string& shown : {Row(0).nickname, Mine().nickname}) {
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "…");
+    EXPECT_EQ(longName.rfind(shown.substr(0, shown.size() - 3), 0), 0u) << shown;
+    EXPECT_LT(shown.size(), longName.size());
+  }
+  EXPECT_EQ(Row(1).nickname, "短名");
+}
+
+TEST(FitOneLine, CutsWholeCodePointsOnlyWhenTheTextWouldWrap) {
+  eng::testing::HeadlessApp app;  // the engine's text metrics: CJK one em, ASCII half
+  struct Case {
+    std::string text;
+    float width;
+    std::string want;
+  };
+  const std::vector<Case> cases{
+      {"", 100, ""},
+      {"一二三四五", 100, "一二三四五"},   // exactly five em
+      {"一二三四五六", 100, "一二三四…"},  // one too many: four and the ellipsis
+      {"abcdefghij", 100, "abcdefghij"},
+      {"abcdefghijk", 100, "abcdefgh…"},
+      {"🐉🐉🐉🐉🐉🐉", 100, "🐉🐉🐉🐉…"},
+      {"ab\ncd", 100, "ab…"},
+      {"一二", 10, "…"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(online::FitOneLine(c.text, 20, c.width, false), c.want) << c.text;
+}
+
+}  // namespace
+}  // namespace zorvat::testing
