@@ -1,0 +1,133 @@
+// Token issue and the request envelope, without the network; time is a fake clock.
+#include <gtest/gtest.h>
+
+#include "server.h"
+#include "service.h"
+
+namespace cloud {
+namespace {
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  ServiceTest()
+      : store(":memory:", {"zorvat_ranking_list"}),
+        service(ServiceConfig{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300}, store,
+                [this] { return now; }) {}
+
+  Json get(const std::string& path, const Params& p) { return Json::parse(service.handle("GET", path, p, "").body); }
+  Json post(const std::string& op, const std::string& token, const std::string& body) {
+    Params p;
+    if (!token.empty()) p.emplace("access_token", token);
+    return Json::parse(service.handle("POST", "/tcb/" + op, p, body).body);
+  }
+  std::string token() {
+    Json r = get("/cgi-bin/token",
+                 {{"grant_type", "client_credential"}, {"appid", "app1"}, {"secret", "0123456789abcdef0123456789abcdef"}});
+    return r.value("access_token", "");
+  }
+  static std::string body(const std::string& query, const std::string& env = "env1") {
+    return nlohmann::json{{"env", env}, {"query", query}}.dump();
+  }
+  void advance(int seconds) { now += std::chrono::seconds(seconds); }
+
+  Clock::time_point now{};
+  Store store;
+  Service service;
+};
+
+TEST_F(ServiceTest, TokenReplyAndErrors) {
+  Json ok = get("/cgi-bin/token",
+                {{"grant_type", "client_credential"}, {"appid", "app1"}, {"secret", "0123456789abcdef0123456789abcdef"}});
+  ASSERT_EQ(ok.size(), 2u) << ok;  // exactly access_token and expires_in
+  EXPECT_GE(ok["access_token"].get<std::string>().size(), 64u);
+  EXPECT_EQ(ok["expires_in"], 7200);
+
+  const std::pair<Params, int> cases[] = {
+      {{{"appid", "app1"}, {"secret", "x"}}, 40002},
+      {{{"grant_type", "password"}, {"appid", "app1"}, {"secret", "x"}}, 40002},
+      {{{"grant_type", "client_credential"}, {"secret", "x"}}, 41002},
+      {{{"grant_type", "client_credential"}, {"appid", "app1"}}, 41004},
+      {{{"grant_type", "client_credential"}, {"appid", "other"}, {"secret", "0123456789abcdef0123456789abcdef"}}, 40013},
+      {{{"grant_type", "client_credential"}, {"appid", "app1"}, {"secret", "0123456789abcdef0123456789abcdee"}}, 40125},
+      {{{"grant_type", "client_credential"}, {"appid", "app1"}, {"secret", "0123456789abcdef"}}, 40125},
+  };
+  for (auto& [params, code] : cases) {
+    Json r = get("/cgi-bin/token", params);
+    EXPECT_EQ(r["errcode"], code) << r;
+    EXPECT_NE(r["errmsg"], "ok");
+    EXPECT_FALSE(r.contains("access_token"));
+  }
+  EXPECT_EQ(Json::parse(service.handle("POST", "/cgi-bin/token", {}, "").body)["errcode"], 43002);
+}
+
+TEST_F(ServiceTest, TokenLifetimeAndGrace) {
+  const std::string q = body("db.collection('zorvat_ranking_list').count()");
+  std::string t1 = token();
+  EXPECT_EQ(post("databasecount", t1, q)["errcode"], 0);
+  advance(1000);
+  std::string t2 = token();
+  advance(299);
+  EXPECT_EQ(post("databasecount", t1, q)["errcode"], 0) << "previous token works during the grace time";
+  advance(2);
+  EXPECT_EQ(post("databasecount", t1, q)["errcode"], 40001);
+  EXPECT_EQ(post("databasecount", t2, q)["errcode"], 0);
+
+  // A third token ends the first one's grace at once, keeps the second's.
+  std::string t3 = token();
+  std::string t4 = token();
+  EXPECT_EQ(post("databasecount", t3, q)["errcode"], 0);
+  EXPECT_EQ(post("databasecount", t2, q)["errcode"], 40001);
+
+  advance(7200);
+  EXPECT_EQ(post("databasecount", t4, q)["errcode"], 42001);
+  EXPECT_EQ(post("databasecount", "deadbeef", q)["errcode"], 40001);
+  EXPECT_EQ(post("databasecount", "", q)["errcode"], 41001);
+}
+
+TEST_F(ServiceTest, EnvelopeErrors) {
+  std::string t = token();
+  const std::pair<std::string, int> cases[] = {
+      {"", 44002},
+      {"not json", 47001},
+      {"[1,2]", 47001},
+      {R"J({"env": 1, "query": "db.collection('zorvat_ranking_list').count()"})J", 47001},
+      {R"({"env": "env1", "query": ["x"]})", 47001},
+      {R"({"env": "env1"})", 40101},
+      {body("db.collection('zorvat_ranking_list').count()", "other-env"), -501007},
+      {body(std::string(kMaxBody, 'x')), 40097},
+      {body("db.collection('zorvat_ranking_list').get()"), kInvalidCommand},
+      {body("db.collection('missing').count()"), kNoCollection},
+  };
+  for (auto& [b, code] : cases) {
+    Json r = post("databasecount", t, b);
+    EXPECT_EQ(r["errcode"], code) << b.substr(0, 80);
+    EXPECT_NE(r["errmsg"], "ok");
+  }
+  Params p{{"access_token", t}};
+  EXPECT_EQ(Json::parse(service.handle("GET", "/tcb/databasequery", p, "").body)["errcode"], 43002);
+  EXPECT_EQ(service.handle("POST", "/tcb/databasewhatever", p, "{}").status, 404);
+  EXPECT_EQ(post("databasecount", t, body("db.collection('zorvat_ranking_list').count()"))["count"], 0);
+}
+
+TEST(ServerText, QueryParamsAndRedaction) {
+  Params p = query_params("/tcb/databasequery?access_token=a%2Bb&x=1+2&flag&=v");
+  EXPECT_EQ(p, (Params{{"access_token", "a+b"}, {"x", "1 2"}, {"flag", ""}, {"", "v"}}));
+  EXPECT_TRUE(query_params("/cgi-bin/token").empty());
+  EXPECT_EQ(query_params("/p?a=%zz%4")  , (Params{{"a", "%zz%4"}}));
+
+  std::string line = redacted_target("/cgi-bin/token", {{"appid", "a"}, {"secret", "s3cr3t"}, {"access_token", "Tk9zzq"}});
+  EXPECT_EQ(line.find("s3cr3t"), std::string::npos);
+  EXPECT_EQ(line.find("Tk9zzq"), std::string::npos);
+  EXPECT_NE(line.find("secret=***"), std::string::npos);
+  EXPECT_EQ(redacted_target("/x\n", {{"k", "a\r\nb"}}).find_first_of("\r\n"), std::string::npos);
+}
+
+TEST(SecretCompare, EqualOnlyWhenEqual) {
+  EXPECT_TRUE(secret_equal("abc", "abc"));
+  EXPECT_FALSE(secret_equal("abc", "abd"));
+  EXPECT_FALSE(secret_equal("abc", "abcd"));
+  EXPECT_FALSE(secret_equal("", "a"));
+}
+
+}  // namespace
+}  // namespace cloud

@@ -1,0 +1,154 @@
+// The real program path: HTTPS on a free port with the certificate it makes.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "server.h"
+#include "tls.h"
+
+namespace cloud {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+unsigned mode_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+struct TempDir {
+  TempDir() {
+    char tmpl[] = "/tmp/zorvat-cloud-test-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string path;
+};
+
+Options options_for(const std::string& dir) {
+  Options o;
+  o.port = 0;
+  o.data_dir = dir + "/data";  // missing: the server makes it
+  return o;
+}
+
+class Client {
+ public:
+  Client(const CloudServer& s, const std::string& ca) : cli_("127.0.0.1", port_of(s.url())) {
+    cli_.set_ca_cert_path(ca.c_str());
+    cli_.enable_server_certificate_verification(true);
+    cli_.set_keep_alive(true);
+  }
+  static int port_of(const std::string& url) { return std::stoi(url.substr(url.rfind(':') + 1)); }
+  Json get(const std::string& target) {
+    auto r = cli_.Get(target.c_str());
+    if (!r) return Json{{"transport", int(r.error())}};
+    return Json::parse(r->body);
+  }
+  Json op(const std::string& op, const std::string& token, const std::string& query) {
+    std::string body = nlohmann::json{{"env", "zorvat-local-env"}, {"query", query}}.dump();
+    auto r = cli_.Post(("/tcb/" + op + "?access_token=" + token).c_str(), body, "application/json");
+    if (!r) return Json{{"transport", int(r.error())}};
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+    return Json::parse(r->body);
+  }
+
+ private:
+  httplib::SSLClient cli_;
+};
+
+TEST(Wire, RoundTripOverVerifiedTls) {
+  TempDir tmp;
+  Options o = options_for(tmp.path);
+  std::string dir = o.data_dir;
+  std::string cert, secret;
+  {
+    CloudServer server(o);
+    server.start();
+    EXPECT_EQ(mode_of(dir), 0700u);
+    EXPECT_EQ(mode_of(dir + "/key.pem"), 0600u);
+    EXPECT_EQ(mode_of(dir + "/app-secret"), 0600u);
+    cert = slurp(dir + "/cert.pem");
+    secret = slurp(dir + "/app-secret");
+    ASSERT_EQ(secret.size(), 33u);
+    secret.pop_back();
+
+    Client c(server, server.cert_path());
+    Json tok = c.get("/cgi-bin/token?grant_type=client_credential&appid=zorvat-local&secret=" + secret);
+    ASSERT_TRUE(tok.contains("access_token")) << tok;
+    std::string t = tok["access_token"];
+
+    Json added = c.op("databaseadd", t,
+                      "db.collection('zorvat_ranking_list').add({data: [{userid: 'a', score: 5}, {userid: 'b', score: 9}]})");
+    ASSERT_EQ(added["errcode"], 0) << added;
+    Json page = c.op("databasequery", t, "db.collection('zorvat_ranking_list').orderBy('score', 'desc').get()");
+    ASSERT_EQ(page["data"].size(), 2u) << page;
+    EXPECT_EQ(Json::parse(page["data"][0].get<std::string>())["userid"], "b");
+    EXPECT_EQ(page["pager"], (Json{{"Offset", 0}, {"Limit", 10}, {"Total", 2}}));
+    EXPECT_EQ(c.op("databasecount", t, "db.collection('zorvat_ranking_list').where({score: _.gt(5)}).count()")["count"], 1);
+    EXPECT_EQ(c.op("databasedelete", t, "db.collection('zorvat_ranking_list').where({userid: 'a'}).remove()")["deleted"], 1);
+    EXPECT_EQ(c.op("databasequery", "nope", "db.collection('zorvat_ranking_list').get()")["errcode"], 40001);
+
+    // A body over the cap gets the API's envelope, not a bare HTTP error.
+    Json big = c.op("databasequery", t, std::string(kMaxBody, ' ') + "db.collection('zorvat_ranking_list').get()");
+    EXPECT_EQ(big["errcode"], 40097);
+
+    // Without our certificate as CA, the client must refuse the server.
+    httplib::SSLClient stranger("127.0.0.1", Client::port_of(server.url()));
+    stranger.enable_server_certificate_verification(true);
+    stranger.set_ca_cert_path("/nonexistent-ca.pem");
+    EXPECT_FALSE(stranger.Get("/cgi-bin/token"));
+  }
+  // A restart keeps certificate, secret and records; tokens are fetched anew.
+  CloudServer again(o);
+  again.start();
+  EXPECT_EQ(slurp(dir + "/cert.pem"), cert);
+  Client c(again, again.cert_path());
+  Json tok = c.get("/cgi-bin/token?grant_type=client_credential&appid=zorvat-local&secret=" + secret);
+  ASSERT_TRUE(tok.contains("access_token")) << tok;
+  Json left = c.op("databasequery", tok["access_token"], "db.collection('zorvat_ranking_list').get()");
+  ASSERT_EQ(left["data"].size(), 1u);
+  EXPECT_EQ(Json::parse(left["data"][0].get<std::string>())["userid"], "b");
+}
+
+TEST(Wire, CertificateNamesAndBadSan) {
+  TempDir tmp;
+  Options o = options_for(tmp.path);
+  o.sans = {"192.168.7.20", "table.lan"};
+  CloudServer server(o);
+  auto names = certificate_names(server.cert_path());
+  EXPECT_EQ(names, (std::vector<std::string>{"localhost", "127.0.0.1", "192.168.7.20", "table.lan"}));
+
+  Options bad = options_for(tmp.path + "/other");
+  bad.sans = {"x,DNS:evil.example"};
+  EXPECT_THROW(CloudServer{bad}, std::runtime_error);
+}
+
+TEST(Options, SecretNeverOnCommandLine) {
+  const char* argv[] = {"zorvat-cloud", "--app-secret", "abc"};
+  EXPECT_THROW(parse_args(3, const_cast<char**>(argv)), UsageError);
+  const char* ok[] = {"zorvat-cloud", "--listen", "[::1]:0", "--token-ttl=60", "--san", "a.lan"};
+  Options o = parse_args(6, const_cast<char**>(ok));
+  EXPECT_EQ(o.host, "::1");
+  EXPECT_EQ(o.port, 0);
+  EXPECT_EQ(o.token_ttl, 60);
+  const char* badport[] = {"zorvat-cloud", "--listen", "127.0.0.1:99999"};
+  EXPECT_THROW(parse_args(3, const_cast<char**>(badport)), UsageError);
+}
+
+}  // namespace
+}  // namespace cloud
