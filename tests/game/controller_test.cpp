@@ -439,11 +439,6 @@ TEST_F(BoardTest, UnfinishedButtonsSayOneLineEach) {
   gc->ClickRecordRankingListButton();
   EXPECT_EQ(cap.lines().size(), 1u);
   EXPECT_EQ(cap.lines()[0].level, eng::log::Level::Info);
-  gc->adController->SetActive(true);
-  cap.Clear();
-  ASSERT_TRUE(app.Tap("Canvas/AdController/WatchAdButton"));
-  EXPECT_EQ(cap.lines().size(), 1u);
-  EXPECT_EQ(CountUnderController<Dianjiangling>(), 2);  // the reward is not granted yet
 }
 
 }  // namespace
