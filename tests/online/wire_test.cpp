@@ -1,0 +1,334 @@
+// The game's client against the real stand-in over TLS, and against a
+// faulty server that speaks TLS with the stand-in's own certificate.
+#ifdef ZORVAT_CLOUD_BIN
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#include <httplib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/backend/headless/headless.h"
+#include "engine/log.h"
+#include "game/board/game_controller.h"
+#include "menu/identity.h"
+#include "online/cloud_queue.h"
+#include "online/http_utils.h"
+#include "online/ranking_history_map.h"
+#include "online/ranking_list_map.h"
+#include "platform/config.h"
+#include "platform/http.h"
+#include "scenes/scenes.h"
+
+namespace zorvat::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The stand-in, started for the test in a fresh data directory.
+class StandIn {
+ public:
+  explicit StandIn(const fs::path& dir) : dir_(dir) {
+    fs::create_directories(dir);
+    const fs::path ready = dir / "ready";
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("ZORVAT_CLOUD_DATA_DIR", dir.c_str(), 1);
+      execl(ZORVAT_CLOUD_BIN, ZORVAT_CLOUD_BIN, "--listen", "127.0.0.1:0", "--data-dir", dir.c_str(),
+            "--ready-file", ready.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (auto until = Clock::now() + std::chrono::seconds(15); Clock::now() < until;) {
+      url_ = ReadFile(ready);
+      if (!url_.empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    while (!url_.empty() && (url_.back() == '\n' || url_.back() == '\r')) url_.pop_back();
+  }
+  ~StandIn() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& url() const { return url_; }
+  fs::path cert() const { return dir_ / "cert.pem"; }
+  fs::path key() const { return dir_ / "key.pem"; }
+  std::string secret() const {
+    std::string s = ReadFile(dir_ / "app-secret");
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+  }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = -1;
+  std::string url_;
+};
+
+// Scenes of the game on the real worker and the real libcurl transport.
+class WireTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("zorvat-wire-" + std::to_string(getpid()));
+    cloud_ = new StandIn(root_ / "cloud");
+    other_ = new StandIn(root_ / "other");  // a second certificate, not trusted
+  }
+  static void TearDownTestSuite() {
+    delete cloud_;
+    delete other_;
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(cloud_->url().empty()) << "the stand-in did not start";
+    auto& e = app.engine();
+    scenes::RegisterAll(e);
+    LoginIdentity::isLogin = true;
+    LoginIdentity::userId = "wire-" + std::to_string(counter_++);
+    LoginIdentity::userNickName = "线上\"玩家\\";
+    LoginIdentity::token.clear();
+    Use(cloud_->url(), cloud_->secret(), 10000);
+  }
+  void TearDown() override {
+    online::SetCloud(nullptr);
+    platform::SetHttp(nullptr);
+    SetConfig(Config{});
+    LoginIdentity::token.clear();
+    LoginIdentity::isLogin = false;
+    LoginIdentity::userId.clear();
+    LoginIdentity::userNickName.clear();
+  }
+
+  void Use(const std::string& host, const std::string& secret, long totalMs) {
+    online::SetCloud(nullptr);
+    Config c;
+    c.cloudApiHost = host;
+    c.cloudAppId = "zorvat-local";
+    c.cloudAppSecret = secret;
+    c.cloudEnvId = "zorvat-local-env";
+    SetConfig(c);
+    platform::HttpSettings s;
+    s.caFile = cloud_->cert().string();
+    s.connectTimeoutMs = 2000;
+    s.totalTimeoutMs = totalMs;
+    platform::SetHttp(platform::MakeCurlTransport(s));
+    online::SetCloud(online::MakeWorkerQueue());
+    LoginIdentity::token.clear();
+  }
+
+  // Steps frames until the cloud queue is empty and its answers are in;
+  // returns the frames drawn meanwhile.
+  int Settle(int seconds = 20) {
+    int frames = 0;
+    auto until = Clock::now() + std::chrono::seconds(seconds);
+    do {
+      app.Step();
+      ++frames;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while ((online::Cloud().Pending() > 0 || app.engine().Busy()) && Clock::now() < until && frames < 100000);
+    app.Step(3);
+    return frames;
+  }
+
+  std::string Line() { return GameController::Get()->tucaoText->text; }
+
+  GameController* Submit(int best) {
+    app.prefs().SetInt("BS3", 0);  // each submission is of a new best
+    EXPECT_TRUE(app.Load("EndlessModeScene"));
+    GameController* gc = GameController::Get();
+    gc->AddScore(best);
+    gc->ClickRecordRankingListButton();
+    return gc;
+  }
+
+  static std::string Cell(eng::ObjectHandle row, const char* name) {
+    auto* o = row.get() ? row->Find(name) : nullptr;
+    auto* l = o ? o->GetComponent<eng::Label>() : nullptr;
+    return l ? l->text : "?";
+  }
+
+  static inline fs::path root_;
+  static inline StandIn* cloud_ = nullptr;
+  static inline StandIn* other_ = nullptr;
+  static inline int counter_ = 0;
+  eng::testing::HeadlessApp app;
+  eng::log::Capture log;
+};
+
+TEST_F(WireTest, SubmissionsRankingAndHistoryOverTls) {
+  for (int best : {120, 95}) {  // a lower later score still replaces the record
+    // Timestamps have whole seconds: let the second one be later.
+    for (std::time_t t0 = std::time(nullptr); best == 95 && std::time(nullptr) == t0;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Submit(best);
+    Settle();
+    ASSERT_EQ(Line(), "启禀主公，排行榜恭喜提交成功") << best;
+  }
+  // Another player above, and one level with the player.
+  std::string me = LoginIdentity::userId, nick = LoginIdentity::userNickName;
+  for (auto [id, score] : {std::pair{"rival-a", 500}, std::pair{"rival-b", 95}}) {
+    LoginIdentity::userId = id;
+    LoginIdentity::userNickName = id;
+    Submit(score);
+    Settle();
+    ASSERT_EQ(Line(), "启禀主公，排行榜恭喜提交成功");
+  }
+  LoginIdentity::userId = me;
+  LoginIdentity::userNickName = nick;
+
+  ASSERT_TRUE(app.Load("RankingListScene"));
+  Settle();
+  auto* map = app.Find("RankingListMap")->GetComponent<RankingListMap>();
+  std::vector<std::string> nicknames;
+  for (auto& row : map->numberList) nicknames.push_back(Cell(row, "Nickname"));
+  EXPECT_EQ(nicknames[0], "rival-a");
+  EXPECT_EQ(Cell(map->numberMine, "Nickname"), nick) << "the quote and backslash are stored as they are";
+  EXPECT_EQ(Cell(map->numberMine, "Score"), "95");
+  // Only rival-a scores above 95 (other tests' players may too).
+  int above = 0;
+  for (auto& row : map->numberList)
+    if (Cell(row, "Score") != "-" && Cell(row, "Score") != "?" && std::stoi(Cell(row, "Score")) > 95) ++above;
+  EXPECT_EQ(Cell(map->numberMine, "Order"), std::to_string(above + 1));
+  int mine = 0;
+  for (auto& row : map->numberList) mine += Cell(row, "Nickname") == nick;
+  EXPECT_EQ(mine, 1) << "exactly one ranking record of the player";
+
+  ASSERT_TRUE(app.Load("RankingHistoryScene"));
+  Settle();
+  auto* hist = app.Find("RankingHistoryMap")->GetComponent<RankingHistoryMap>();
+  EXPECT_EQ(Cell(hist->numberList[0], "Score"), "95") << "latest first";
+  EXPECT_EQ(Cell(hist->numberList[1], "Score"), "120");
+  EXPECT_FALSE(log.Contains(cloud_->secret()));
+  EXPECT_FALSE(log.Contains(LoginIdentity::token.empty() ? "no-token" : LoginIdentity::token));
+}
+
+// A TLS server with the stand-in's certificate that misbehaves in one way.
+class FaultServer {
+ public:
+  using Route = std::function<void(const httplib::Request&, httplib::Response&)>;
+  FaultServer(const fs::path& cert, const fs::path& key, Route route)
+      : server_(cert.c_str(), key.c_str()) {
+    server_.set_keep_alive_max_count(1);  // so that stop() need not wait out an idle connection
+    server_.Get(".*", route);
+    server_.Post(".*", route);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ~FaultServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::SSLServer server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+int FreePort() {
+  httplib::Server s;
+  return s.bind_to_any_port("127.0.0.1");  // closed again when s goes
+}
+
+TEST_F(WireTest, EveryKindOfFailureGivesTheFailureTextsAndTheFramesGoOn) {
+  using Route = FaultServer::Route;
+  struct Case {
+    const char* name;
+    Route route;          // null: nothing listens
+    bool untrustedCert;   // served with the other stand-in's certificate
+  } cases[] = {
+      {"nothing listens", nullptr, false},
+      {"wrong certificate", [](auto&, auto& res) { res.set_content(R"({"errmsg":"ok"})", "application/json"); }, true},
+      {"HTTP 500", [](auto&, auto& res) { res.status = 500; res.set_content("{}", "application/json"); }, false},
+      {"not JSON", [](auto&, auto& res) { res.set_content("<html>bad gateway</html>", "text/html"); }, false},
+      {"truncated",
+       [](auto&, auto& res) {
+         res.set_content_provider(200, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
+           sink.write("{\"access_tok", 12);
+           return false;  // hang up before the promised length
+         });
+       },
+       false},
+      {"never answers", [](auto&, auto& res) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+         res.set_content("{}", "application/json");
+       }, false},
+      {"token refused",
+       [](const httplib::Request& req, httplib::Response& res) {
+         res.set_content(req.path == "/cgi-bin/token" ? R"({"errcode":40125,"errmsg":"invalid appsecret"})"
+                                                      : R"({"errcode":41001,"errmsg":"access_token missing"})",
+                         "application/json");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<FaultServer> server;
+    std::string host;
+    if (c.route) {
+      server = std::make_unique<FaultServer>(c.untrustedCert ? other_->cert() : cloud_->cert(),
+                                             c.untrustedCert ? other_->key() : cloud_->key(), c.route);
+      host = server->url();
+    } else {
+      host = "https://127.0.0.1:" + std::to_string(FreePort());
+    }
+    Use(host, "0123456789abcdef0123456789abcdef", 1000);
+    log.Clear();
+
+    Submit(120);
+    int frames = Settle();
+    EXPECT_EQ(Line(), "启禀主公，排行榜提交貌似出错了");
+    EXPECT_TRUE(GameController::Get()->recordRankingListButton->gameObject()->activeSelf());
+    EXPECT_GE(frames, 2) << "answers come in later frames";
+
+    ASSERT_TRUE(app.Load("RankingListScene"));
+    Settle();
+    if (std::string(c.name) != "token refused") EXPECT_TRUE(log.Contains("查询排行榜出错了"));
+    auto* map = app.Find("RankingListMap")->GetComponent<RankingListMap>();
+    if (std::string(c.name) == "token refused") EXPECT_EQ(Cell(map->numberList[0], "Nickname"), "-");
+
+    ASSERT_TRUE(app.Load("RankingHistoryScene"));
+    Settle();
+    if (std::string(c.name) != "token refused") EXPECT_TRUE(log.Contains("查询上榜历史出错了"));
+    EXPECT_FALSE(log.Contains("0123456789abcdef0123456789abcdef")) << "the secret never reaches the log";
+  }
+}
+
+TEST_F(WireTest, AHangingExchangeNeverHoldsTheFrameLoop) {
+  std::atomic<bool> release{false};
+  FaultServer slow(cloud_->cert(), cloud_->key(), [&](auto&, auto& res) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    res.set_content(R"({"errcode":40013,"errmsg":"invalid appid"})", "application/json");
+  });
+  Use(slow.url(), "x", 10000);
+  ASSERT_TRUE(app.Load("RankingListScene"));
+  // While the worker waits on the network, frames keep coming.
+  long before = app.engine().frameCount();
+  for (int i = 0; i < 60; ++i) app.Step();
+  EXPECT_EQ(app.engine().frameCount() - before, 60);
+  EXPECT_GT(online::Cloud().Pending(), 0) << "the exchange is still out";
+  release = true;
+  Settle();
+  EXPECT_EQ(online::Cloud().Pending(), 0);
+}
+
+}  // namespace
+}  // namespace zorvat::testing
+#endif
