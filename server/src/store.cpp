@@ -507,6 +507,11 @@ Json Store::do_add(const Command& cmd) {
   return reply;
 }
 
+int64_t Store::rows_written() {
+  std::lock_guard lock(mu_);
+  return sqlite3_total_changes64(db_);
+}
+
 uint64_t Store::checksum() {
   std::lock_guard lock(mu_);
   uint64_t h = 1469598103934665603ull;

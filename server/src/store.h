@@ -43,6 +43,10 @@ class Store {
   // A digest of everything stored, to prove a command changed nothing.
   uint64_t checksum();
 
+  // Rows written so far, including writes later rolled back: when it has not
+  // moved, nothing changed, and the costly checksum can be skipped.
+  int64_t rows_written();
+
  private:
   using Param = std::variant<int64_t, double, std::string>;
   struct Sql {
