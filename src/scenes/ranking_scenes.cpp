@@ -146,7 +146,7 @@ void BuildRankingListScene(eng::GameObject& root) {
   mineHead->shadow = true;
   eng::GameObject* minePanel = ui::MakePanel(canvas, "MinePanel", {20, 750, 500, 64}, art::PanelStyle::Lacquer);
   eng::GameObject* mine = ui::MakeGroup(minePanel, "Mine", {10, 10, kRowW, kRowH});
-  Cell(mine, "Order", kListCols.order, "-", 24, pal::kGold)->bold = true;
+  Cell(mine, "Order", kListCols.order, "-", kTextSize, pal::kGold)->bold = true;
   Cell(mine, "Nickname", kListCols.nickname, "暂未上榜", kTextSize, pal::kIvory);
   Cell(mine, "Score", kListCols.score, "-", kTextSize, pal::kGold)->bold = true;
   Cell(mine, "Time", kListCols.time, "-", kTimeSize, pal::kIvory);
