@@ -114,6 +114,8 @@ void CloudServer::start() {
   http_ = std::make_unique<httplib::SSLServer>(cert_.c_str(), key_.c_str());
   if (!http_->is_valid()) throw std::runtime_error("cannot load " + cert_ + " / " + key_);
   auto& srv = *http_;
+  // Small JSON replies: without this, delayed ACKs add ~40 ms to every request.
+  srv.set_tcp_nodelay(true);
   srv.set_keep_alive_max_count(10000);
   srv.set_keep_alive_timeout(5);
   srv.set_read_timeout(10, 0);
