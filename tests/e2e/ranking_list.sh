@@ -124,12 +124,17 @@ t0=$(now_ms)
 click $RANKING_BTN
 # The own record's reply is the last logged line of the first load but one
 # exchange (the rank count); its nickname appears nowhere on page 1.
-for _ in $(seq 300); do (($(log_count "测试主公") > 0)) && break; sleep 0.02; done
+tp=""
+for _ in $(seq 300); do
+  [[ -z $tp ]] && (($(log_count '"Offset":0,"Limit":10,"Total":15') > 0)) && tp=$(now_ms)
+  (($(log_count "测试主公") > 0)) && break
+  sleep 0.02
+done
 t1=$(now_ms)
 sleep 0.8
 shot 01_page1
 (($(log_count "测试主公") > 0)) || fail "no own record was loaded"
-echo "first load: own record answered $((t1 - t0)) ms after the click"
+echo "first load: page answered ${tp:+$((tp - t0)) ms, }own record $((t1 - t0)) ms after the click"
 (($(log_count "查询排行榜出错了") == 0)) || fail "the list reported a failure"
 
 for i in $(seq 1 10); do
