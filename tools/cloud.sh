@@ -19,8 +19,10 @@ cloud_dir() {
 }
 
 settings_file() {
-  if [[ -n "${ZORVAT_DATA_DIR:-}" && -f "$ZORVAT_DATA_DIR/settings.json" ]]; then
-    echo "$ZORVAT_DATA_DIR/settings.json"
+  local own
+  own="$(game_data_dir)/settings.json"
+  if [[ -f "$own" ]]; then
+    echo "$own"
   else
     echo "$REPO/config/settings.json"
   fi
