@@ -367,6 +367,9 @@ void Engine::DispatchPointer() {
     events_.pop_front();
     switch (ev.kind) {
       case PointerEvent::Down: {
+        // A second pointer (mouse and finger together) while an object is
+        // held: the held one keeps the press and gets the next release.
+        if (pressedObject_) break;
         pointer_ = ev.pos;
         pointerHeld_ = true;
         lastDrag_ = ev.pos;

@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/modal.h"
 #include "engine/ui.h"
 
 namespace zorvat::platform {
@@ -213,10 +214,13 @@ class DesktopAccountService : public AccountService {
           st->Save();
           finish(st->account, std::nullopt);
         });
-    SheetButton(sheet, "BTN_Cancel", {40, 276, 460, 64}, "取消", eng::Color::Rgb(230, 230, 230), ink)
-        ->AddListener([finish] {
-          finish(std::nullopt, AccountError{kCodeUserCancelled, "用户取消了授权"});
-        });
+    eng::Button* cancel =
+        SheetButton(sheet, "BTN_Cancel", {40, 276, 460, 64}, "取消", eng::Color::Rgb(230, 230, 230), ink);
+    cancel->AddListener([finish] {
+      finish(std::nullopt, AccountError{kCodeUserCancelled, "用户取消了授权"});
+    });
+    // The back key cancels, as the cancel button does.
+    overlay->AddComponent<eng::ModalPanel>()->closeButton = cancel;
   }
 
   std::shared_ptr<State> state_;

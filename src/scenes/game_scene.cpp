@@ -5,6 +5,7 @@
 #include "ads/ad_core.h"
 #include "assets/art.h"
 #include "engine/log.h"
+#include "engine/modal.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
 #include "game/board/congratulate.h"
@@ -130,7 +131,9 @@ void BuildCongratulatePanel(eng::GameObject* canvas) {
   eng::Label* text = ui::MakeLabel(image, "CongratulateText", {24, 72, 372, 96}, "", 30, pal::kIvory);
   text->bold = true;
   text->shadow = true;
-  ui::MakeButton(image, "CloseButton", {130, 180, 160, 60}, "好的", ButtonStyle::Primary, 28)->AddListener(close);
+  eng::Button* ok = ui::MakeButton(image, "CloseButton", {130, 180, 160, 60}, "好的", ButtonStyle::Primary, 28);
+  ok->AddListener(close);
+  panel->AddComponent<eng::ModalPanel>()->closeButton = ok;
   panel->SetActive(false);
 }
 
@@ -166,8 +169,9 @@ void BuildGameScene(eng::GameObject& root, int mode) {
   AddSoundManager(&root);
 
   eng::Handle<GameController> h(gc);
+  // An open panel goes first; the game is left only when nothing covers it.
   eng::Engine::Get().SetBackAction([h] {
-    if (h) h->GoBack();
+    if (!eng::CloseTopmostModal(eng::Engine::Get()) && h) h->GoBack();
   });
 }
 

@@ -1,5 +1,6 @@
 #include "assets/art.h"
 #include "engine/engine.h"
+#include "engine/modal.h"
 #include "engine/ui.h"
 #include "menu/agreement_texts.h"
 #include "menu/home_controller.h"
@@ -49,7 +50,8 @@ eng::Button* MenuButton(eng::GameObject* parent, const std::string& name, float 
 }  // namespace
 
 void BuildMainPage(eng::GameObject& root) {
-  eng::Engine::Get().SetBackAction([] {});  // the menu is the bottom of the stack
+  // The menu is the bottom of the stack: the back key only closes what is open.
+  eng::Engine::Get().SetBackAction([] { eng::CloseTopmostModal(eng::Engine::Get()); });
   AddSoundManager(&root);
 
   eng::GameObject* canvas = ui::MakeCanvas(&root);
@@ -103,10 +105,13 @@ void BuildMainPage(eng::GameObject& root) {
     // Tall enough to read: reaches up over the title.
     eng::GameObject* view = ui::MakeTextView(lw, name, {20, -260, 500, 870}, content.first, content.second);
     if (auto* close = view->Find("BTN_Close")) {
-      if (auto* b = close->GetComponent<eng::Button>()) b->AddListener([hc] {
+      if (auto* b = close->GetComponent<eng::Button>()) {
+        b->AddListener([hc] {
           sound::Click();
           hc->ClickCloseBtn();
         });
+        view->AddComponent<eng::ModalPanel>()->closeButton = b;
+      }
     }
     view->SetActive(false);
   }

@@ -1,6 +1,7 @@
 // The sound manager and the settings panel, shared by the scenes that carry them.
 #include "assets/art.h"
 #include "assets/sounds.h"
+#include "engine/modal.h"
 #include "online/data_deletion.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
@@ -126,6 +127,7 @@ void AddSettingsPanel(eng::GameObject* canvas) {
   });
   sc->closeButton = ui::MakeButton(panelHost, "CloseButton", {kPanel.w - 210, kPanel.h - 80, 170, 60},
                                    "关闭", art::ButtonStyle::Primary, 26);
+  panelHost->AddComponent<eng::ModalPanel>()->closeButton = sc->closeButton;
   panelHost->SetActive(false);
 
   // After the panel, so it stays above the backdrop and can close it again.
@@ -147,6 +149,7 @@ void AddSettingsPanel(eng::GameObject* canvas) {
   closeJoin->AddListener([sc = eng::Handle<SetController>(sc)] {
     if (sc) sc->CloseJoinUs();
   });
+  join->AddComponent<eng::ModalPanel>()->closeButton = closeJoin;
   join->SetActive(false);
   sc->joinUsPanel = join;
 
@@ -167,10 +170,12 @@ void AddSettingsPanel(eng::GameObject* canvas) {
   dd->confirmButton->AddListener([hd] {
     if (hd) hd->Confirm();
   });
-  ui::MakeButton(del, "CloseButton", {kDel.w - 200, kDel.h - 84, 160, 60}, "关闭", art::ButtonStyle::Primary, 26)
-      ->AddListener([hd] {
-        if (hd) hd->Close();
-      });
+  eng::Button* closeDel =
+      ui::MakeButton(del, "CloseButton", {kDel.w - 200, kDel.h - 84, 160, 60}, "关闭", art::ButtonStyle::Primary, 26);
+  closeDel->AddListener([hd] {
+    if (hd) hd->Close();
+  });
+  del->AddComponent<eng::ModalPanel>()->closeButton = closeDel;
   del->SetActive(false);
   ui::MakeButton(userInfo, "DeleteDataButton", {kPanel.w - 40 - 200, 90, 180, 54}, "删除上榜数据",
                  art::ButtonStyle::Secondary, 24)

@@ -149,6 +149,36 @@ TEST_F(SdlAppTest, FingerTapsOnceAndTouchMouseIsIgnored) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(SdlAppTest, MouseAndFingerTogetherDriveOnePointer) {
+  Open(1080, 960);
+  // Whichever went down first owns the pointer until it comes up; the other's
+  // press, moves and release are not the pointer's.
+  Mouse(SDL_MOUSEBUTTONDOWN, 420, 150);
+  Pump();
+  Finger(SDL_FINGERDOWN, 0.9f, 0.9f);
+  Finger(SDL_FINGERMOTION, 0.8f, 0.8f);
+  Finger(SDL_FINGERUP, 0.8f, 0.8f);
+  Pump();
+  EXPECT_TRUE(headless->engine().pointerHeld());
+  EXPECT_NEAR(headless->engine().pointerPosition().x, 150, 1);
+  Mouse(SDL_MOUSEBUTTONUP, 420, 150);
+  Pump();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(headless->engine().pointerHeld());
+
+  Finger(SDL_FINGERDOWN, 420.0f / 1080, 150.0f / 960);
+  Pump();
+  Mouse(SDL_MOUSEBUTTONDOWN, 1000, 900);
+  Mouse(SDL_MOUSEMOTION, 1000, 900);
+  Mouse(SDL_MOUSEBUTTONUP, 1000, 900);
+  Pump();
+  EXPECT_TRUE(headless->engine().pointerHeld());
+  EXPECT_NEAR(headless->engine().pointerPosition().y, 150, 1);
+  Finger(SDL_FINGERUP, 420.0f / 1080, 150.0f / 960);
+  Pump();
+  EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(SdlAppTest, EscapeAndBackKeyPressBack) {
   Open(540, 960);
   Key(SDLK_ESCAPE);

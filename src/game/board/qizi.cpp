@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/modal.h"
 #include "engine/ui.h"
 #include "game/board/game_controller.h"
 #include "settings/sound_manager.h"
@@ -134,7 +135,7 @@ void Qizi::LateUpdate() {
 
 bool Qizi::AvoidEventWhenUICover() const {
   eng::Engine& e = eng::Engine::Get();
-  if (e.IsPointerOverWidget()) return true;
+  if (e.IsPointerOverWidget() || eng::AnyModalOpen(e)) return true;
   return IsPointerOverGameObject(e.pointerPosition());
 }
 

@@ -1,5 +1,6 @@
 #include "game/pieces/dianjiangling.h"
 
+#include "engine/modal.h"
 #include "engine/ui.h"
 #include "game/board/game_controller.h"
 #include "game/board/qizi.h"
@@ -40,7 +41,9 @@ void Dianjiangling::RefreshIndexAndPostion(int i) {
 }
 
 void Dianjiangling::OnPointerDown() {
-  // Unlike a piece, a token is taken even where a widget covers the pointer.
+  // Unlike a piece, a token is taken even where a widget covers the pointer,
+  // but never through a panel that covers the board.
+  if (eng::AnyModalOpen(eng::Engine::Get())) return;
   isClick = true;
   GameController* gc = GameController::Get();
   if (gc && gc->tucaoText && gc->tucaoMode3.size() > 1) gc->tucaoText->text = gc->tucaoMode3[1];

@@ -146,15 +146,21 @@ bool SdlApp::HandleEvent(Engine& engine, const SDL_Event& e) {
       return false;
     case SDL_MOUSEBUTTONDOWN:
       // Touches also arrive as synthetic mouse events; the finger path has them.
-      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+      // A finger already holding the pointer keeps it: the mouse waits.
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
+        mouseDown_ = true;
         engine.PointerDown({float(e.button.x), float(e.button.y)});
+      }
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
+        mouseDown_ = false;
         engine.PointerUp({float(e.button.x), float(e.button.y)});
+      }
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.which != SDL_TOUCH_MOUSEID) engine.PointerMove({float(e.motion.x), float(e.motion.y)});
+      if (e.motion.which != SDL_TOUCH_MOUSEID && !fingerDown_)
+        engine.PointerMove({float(e.motion.x), float(e.motion.y)});
       break;
     case SDL_MOUSEWHEEL:
       if (e.wheel.which != SDL_TOUCH_MOUSEID) {
@@ -165,7 +171,7 @@ bool SdlApp::HandleEvent(Engine& engine, const SDL_Event& e) {
       break;
     // SDL has already mapped finger positions onto the logical screen (0..1).
     case SDL_FINGERDOWN:
-      if (!fingerDown_) {
+      if (!fingerDown_ && !mouseDown_) {
         fingerDown_ = true;
         activeFinger_ = e.tfinger.fingerId;
         engine.PointerDown({e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight});

@@ -78,6 +78,7 @@ class SdlApp {
   bool redraw_ = true;
   int64_t activeFinger_ = -1;
   bool fingerDown_ = false;
+  bool mouseDown_ = false;  // the mouse holds the one pointer
   long presented_ = 0;
   long frames_ = 0;
 };
