@@ -1,10 +1,13 @@
 #include "app/options.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -157,11 +160,20 @@ bool EnsureDir(const std::string& dir, std::string& error) {
   }
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir)) {
+  if (ec || !fs::is_directory(dir, ec)) {
     error = "cannot create data directory " + dir + ": " +
             (ec ? ec.message() : std::string("not a directory"));
     return false;
   }
+  // Permission bits alone do not tell (root, read-only mounts): try it.
+  const std::string probe = dir + "/.zorvat-write-check-" + std::to_string(::getpid());
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "data directory " + dir + " is not writable: " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
   return true;
 }
 

@@ -37,7 +37,8 @@ EnvLookup ProcessEnv();
 // ~/.local/share/zorvat. Empty variables count as unset. Returns "" when
 // no home directory is known either.
 std::string ResolveDataDir(const std::string& cliDir, const EnvLookup& env);
-// Creates the directory and its parents. On failure returns false and sets `error`.
+// Creates the directory and its parents and checks that files can be made
+// in it. On failure returns false and sets `error`, which names the directory.
 bool EnsureDir(const std::string& dir, std::string& error);
 
 // <dataDir>/settings.json when it exists, else the first shipped

@@ -11,6 +11,7 @@
 #include "engine/backend/sdl/sdl_app.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/prefs.h"
 #include "engine/random.h"
 #include "platform/account_desktop.h"
 #include "platform/ads_desktop.h"
@@ -79,14 +80,29 @@ int RunMain(int argc, char** argv) {
   }
 
   std::string dataDir = ResolveDataDir(opt.dataDir, ProcessEnv());
+  const bool printOnly = !opt.printPref.empty();
+  if (printOnly) {
+    // Only a read: no store is created, repaired or moved; one that cannot be
+    // read as it is fails the query (the reason is on standard error). The
+    // directory is made as on every start, but need not be writable.
+    std::error_code ec;
+    if (!dataDir.empty()) std::filesystem::create_directories(dataDir, ec);
+    eng::Prefs store;
+    if (dataDir.empty() || !store.OpenReadOnly(dataDir + "/prefs.sqlite3")) {
+      if (dataDir.empty()) std::fprintf(stderr, "%s: no data directory\n", program.c_str());
+      return 1;
+    }
+    std::printf("%d\n", store.GetInt(opt.printPref));
+    std::fflush(stdout);
+    return 0;
+  }
   std::string dirError;
   if (!EnsureDir(dataDir, dirError)) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), dirError.c_str());
     return 1;
   }
   LogScope logScope;
-  const bool printOnly = !opt.printPref.empty();
-  if (!printOnly) eng::log::SetFile(dataDir + "/zorvat.log");
+  eng::log::SetFile(dataDir + "/zorvat.log");
 
   const std::string settings = SettingsPath(dataDir, ExeDir(argv[0]));
   Config config = LoadConfig(settings, dataDir);
@@ -100,13 +116,6 @@ int RunMain(int argc, char** argv) {
   // must go before the mixer and the font renderer shut down.
   eng::sdl::SdlApp app;
   eng::Engine engine;
-  if (printOnly) {
-    eng::log::SetStderr(false);
-    engine.prefs().Open(dataDir + "/prefs.sqlite3");
-    std::printf("%d\n", engine.prefs().GetInt(opt.printPref));
-    std::fflush(stdout);
-    return 0;
-  }
   eng::log::Info("zorvat " ZORVAT_VERSION " starting; data in " + dataDir +
                  (settings.empty() ? std::string("; built-in settings") : "; settings from " + settings));
   engine.prefs().Open(dataDir + "/prefs.sqlite3");

@@ -99,7 +99,7 @@ struct DrawVisitor : detail::UiVisitor {
       DrawItem d;
       d.kind = DrawItem::Text;
       d.dest = p.rect;
-      d.text = l->text;
+      d.text = BoundedLabelText(l->text);
       d.fontSize = l->fontSize * p.ky;
       d.color = l->color;
       d.align = int(l->align);

@@ -1,5 +1,6 @@
 #include "engine/log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -30,19 +31,53 @@ std::string Stamp() {
 }
 
 void Write(Level level, std::string_view text) {
+  const std::string clean = Sanitize(text);
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
   const char* tag = level == Level::Error ? "ERROR" : "INFO";
-  std::string line = Stamp() + " [" + tag + "] " + std::string(text) + "\n";
+  std::string line = Stamp() + " [" + tag + "] " + clean + "\n";
   if (s.toStderr) std::fputs(line.c_str(), stderr);
   if (s.file.is_open()) {
     s.file << line;
     s.file.flush();
   }
-  for (Capture* c : s.captures) c->Append({level, std::string(text)});
+  for (Capture* c : s.captures) c->Append({level, clean});
 }
 
 }  // namespace
+
+std::string Sanitize(std::string_view text) {
+  std::string out;
+  out.reserve(std::min(text.size(), kMaxLineBytes) + 16);
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // Cut only where a character starts.
+    if (out.size() >= kMaxLineBytes && (c & 0xC0) != 0x80) break;
+    // C1 controls arrive as C2 80..C2 9F in UTF-8; a terminal obeys them too.
+    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c >= 0x20 && c != 0x7F && !c1) {
+      out += char(c);
+      continue;
+    }
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      const unsigned char code = c1 ? static_cast<unsigned char>(text[++i]) : c;
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", code);
+      out += buf;
+    }
+  }
+  if (i < text.size()) out += "... (" + std::to_string(text.size() - i) + " more bytes)";
+  return out;
+}
 
 void Info(std::string_view text) { Write(Level::Info, text); }
 void Error(std::string_view text) { Write(Level::Error, text); }

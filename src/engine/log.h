@@ -13,6 +13,12 @@ struct Line {
   std::string text;
 };
 
+// Every line is written through Sanitize: at most this many bytes of the
+// text, and control characters escaped (\n, \x1B...), so that a value from
+// outside can neither forge a line nor flood the log.
+inline constexpr size_t kMaxLineBytes = 2000;
+std::string Sanitize(std::string_view text);
+
 void Info(std::string_view text);
 void Error(std::string_view text);
 

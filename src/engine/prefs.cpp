@@ -1,9 +1,14 @@
 #include "engine/prefs.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
-#include <filesystem>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 
+#include "engine/files.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -11,7 +16,22 @@ namespace eng {
 namespace {
 const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
+
+// Only SQLite's own verdict makes a file damaged; anything else (a lock, a
+// permission, an I/O error) says nothing about its content.
+Prefs::Status Classify(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Prefs::Status::Locked;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return Prefs::Status::Damaged;
+    default:
+      return Prefs::Status::Failed;
+  }
 }
+}  // namespace
 
 Prefs::Prefs() { OpenMemory(); }
 
@@ -27,53 +47,129 @@ void Prefs::OpenMemory() {
   sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
 }
 
-// Opens and checks the file; false (db_ closed) when it is not a usable store.
-bool Prefs::OpenDb(const std::string& path) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    if (db) sqlite3_close(db);
-    return false;
-  }
-  sqlite3_busy_timeout(db, 2000);
-  // A corrupt or foreign file fails here rather than on the first read.
-  bool ok = sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
-  if (ok) {
-    sqlite3_stmt* st = nullptr;
-    ok = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs LIMIT 1", -1, &st, nullptr) == SQLITE_OK;
-    if (ok) {
-      int rc = sqlite3_step(st);
-      ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+// Opens and checks the file; on anything but Ok, db_ is left as it was.
+Prefs::Status Prefs::OpenDb(const std::string& path, bool readOnly, int waitMs, std::string& why) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    // A FIFO would block a reader in open(); nothing but a file is a store.
+    if (!S_ISREG(st.st_mode)) {
+      why = "not a regular file";
+      return Status::Damaged;
     }
-    sqlite3_finalize(st);
+  } else if (errno == ENOENT && readOnly) {
+    return Status::Missing;
   }
-  if (!ok) {
-    sqlite3_close(db);
-    return false;
+  sqlite3* db = nullptr;
+  const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  auto fail = [&](int code) {
+    why = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    if (db) sqlite3_close(db);
+    return Classify(code);
+  };
+  if (rc != SQLITE_OK) return fail(rc);
+  sqlite3_busy_timeout(db, waitMs);
+  // A corrupt or foreign file fails here rather than on the first read.
+  rc = sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && !readOnly) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  sqlite3_stmt* st2 = nullptr;
+  if (readOnly) {
+    // A database without our table holds no value of ours.
+    rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", -1,
+                            &st2, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    rc = sqlite3_step(st2);
+    sqlite3_finalize(st2);
+    if (rc == SQLITE_DONE) {
+      sqlite3_close(db);
+      return Status::Missing;
+    }
+    if (rc != SQLITE_ROW) return fail(rc);
   }
+  rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs LIMIT 1", -1, &st2, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st2);
+    sqlite3_finalize(st2);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  if (rc != SQLITE_OK) return fail(rc);
   if (db_) sqlite3_close(db_);
   db_ = db;
   path_ = path;
-  return true;
+  return Status::Ok;
+}
+
+// Another program's transaction usually ends within the first wait; a longer
+// one is said in the log and waited for once more, so the start stays bounded.
+Prefs::Status Prefs::OpenWaiting(const std::string& path, bool readOnly, std::string& why) {
+  Status s = OpenDb(path, readOnly, lockFirstMs_, why);
+  if (s != Status::Locked) return s;
+  char more[32];
+  std::snprintf(more, sizeof more, "%.1f s", lockMoreMs_ / 1000.0);
+  log::Info("preference store " + path + " is locked by another program; waiting up to " + more + " more");
+  return OpenDb(path, readOnly, lockMoreMs_, why);
 }
 
 bool Prefs::Open(const std::string& path) {
-  namespace fs = std::filesystem;
-  if (OpenDb(path)) return true;
+  std::string why;
+  status_ = OpenWaiting(path, false, why);
+  switch (status_) {
+    case Status::Ok:
+      return true;
+    case Status::Locked:
+      log::Error("preference store " + path + " is still locked by another program (" + why +
+                 "); left untouched, using defaults, nothing will be saved this run");
+      OpenMemory();
+      return false;
+    case Status::Damaged:
+      break;
+    default:
+      status_ = Status::Failed;
+      log::Error("cannot open preference store " + path + " (" + why +
+                 "); using defaults, nothing will be saved");
+      OpenMemory();
+      return false;
+  }
   // Keep the unreadable file for the player (or us) to inspect; never overwrite it.
-  std::error_code ec;
-  std::string aside = path + ".corrupt";
-  for (int i = 1; fs::exists(aside, ec); ++i) aside = path + ".corrupt" + std::to_string(i);
-  fs::rename(path, aside, ec);
-  if (ec) {
-    log::Error("preference store " + path + " is unreadable and could not be moved aside (" + ec.message() + "); using defaults, nothing will be saved");
+  std::string error;
+  auto aside = files::MoveAside(path, ".corrupt", error);
+  if (!aside) {
+    status_ = Status::Failed;
+    log::Error("preference store " + path + " is damaged (" + why + ") and could not be moved aside (" +
+               error + "); using defaults, nothing will be saved");
     OpenMemory();
     return false;
   }
-  log::Error("preference store " + path + " is unreadable or corrupt; moved aside to " + aside + ", starting with defaults");
-  if (OpenDb(path)) return false;
-  log::Error("cannot create preference store " + path + "; using defaults, nothing will be saved");
+  log::Error("preference store " + path + " is damaged (" + why + "); moved aside to " + *aside +
+             ", starting with defaults");
+  status_ = Status::MovedAside;
+  if (OpenDb(path, false, lockFirstMs_, why) == Status::Ok) return false;
+  status_ = Status::Failed;
+  log::Error("cannot create preference store " + path + " (" + why + "); using defaults, nothing will be saved");
+  OpenMemory();
+  return false;
+}
+
+bool Prefs::OpenReadOnly(const std::string& path) {
+  std::string why;
+  status_ = OpenWaiting(path, true, why);
+  switch (status_) {
+    case Status::Ok:
+      return true;
+    case Status::Missing:
+      OpenMemory();
+      return true;
+    case Status::Locked:
+      log::Error("preference store " + path + " is locked by another program (" + why + "); nothing read");
+      break;
+    case Status::Damaged:
+      log::Error("preference store " + path + " is damaged (" + why + "); nothing read, the file is left as it is");
+      break;
+    default:
+      log::Error("cannot read preference store " + path + " (" + why + ")");
+      break;
+  }
   OpenMemory();
   return false;
 }
@@ -83,7 +179,16 @@ int Prefs::GetInt(const std::string& key, int def) const {
   int result = def;
   if (sqlite3_prepare_v2(db_, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
     sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) == SQLITE_ROW) result = int(sqlite3_column_int64(st, 0));
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      // Text, a real or a 64-bit number was not written by us: never cut it
+      // down to some other number.
+      const sqlite3_int64 v = sqlite3_column_int64(st, 0);
+      if (sqlite3_column_type(st, 0) == SQLITE_INTEGER && v >= INT_MIN && v <= INT_MAX) {
+        result = int(v);
+      } else if (reportedBad_.insert(key).second) {
+        log::Error("preference " + key + " holds a value that is not a 32-bit integer; read as absent");
+      }
+    }
   }
   sqlite3_finalize(st);
   return result;
@@ -111,7 +216,11 @@ void Prefs::SetInt(const std::string& key, int value) {
     rc = sqlite3_step(st);
   }
   sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) log::Error("preference write failed for " + key + ": " + sqlite3_errmsg(db_));
+  if (rc != SQLITE_DONE) {
+    log::Error("preference write failed for " + key + ": " + sqlite3_errmsg(db_));
+    return;
+  }
+  reportedBad_.erase(key);  // a good value now; a later bad one is news again
 }
 
 void Prefs::DeleteKey(const std::string& key) {

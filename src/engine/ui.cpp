@@ -8,6 +8,13 @@
 
 namespace eng {
 
+std::string BoundedLabelText(const std::string& text) {
+  if (text.size() <= kMaxLabelBytes) return text;
+  size_t cut = kMaxLabelBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "…";
+}
+
 namespace detail {
 
 Rect Intersect(const Rect& a, const Rect& b) {

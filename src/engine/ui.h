@@ -36,6 +36,12 @@ class UiImage : public Component {
   bool raycastTarget = true;
 };
 
+// At most kMaxLabelBytes of `text`, cut on a character boundary with an
+// ellipsis: what layout measures and the renderer draws of a label, so that
+// no text from outside reaches the font renderer unbounded.
+inline constexpr size_t kMaxLabelBytes = 16 * 1024;
+std::string BoundedLabelText(const std::string& text);
+
 class Label : public Component {
  public:
   enum class Align { Left, Center, Right };

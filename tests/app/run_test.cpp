@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -108,6 +112,111 @@ TEST_F(RunTest, PrintPrefReadsTheStoreWithoutADisplay) {
   EXPECT_EQ(Start({"--data-dir", data, "--print-pref", "BS1"}), 0);
   EXPECT_EQ(Start({"--data-dir", data, "--print-pref", "BS3"}), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "17\n-4\n");
+}
+
+// Another program's transaction on the store outlasting the first wait.
+TEST_F(RunTest, PrintPrefWaitsForALockedStoreAndReadsWhatWasCommitted) {
+  const std::string data = (dir / "data").string();
+  {
+    fs::create_directories(data);
+    eng::Prefs p;
+    ASSERT_TRUE(p.Open(data + "/prefs.sqlite3"));
+    p.SetInt("BS1", 3);
+  }
+  sqlite3* other = nullptr;
+  sqlite3_open((data + "/prefs.sqlite3").c_str(), &other);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE prefs SET value = 9 WHERE key = 'BS1'", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  std::thread commit([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = Start({"--data-dir", data, "--print-pref", "BS1"});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  commit.join();
+  sqlite3_close(other);
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(out, "9\n");
+  EXPECT_NE(err.find("locked by another program; waiting"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(data + "/prefs.sqlite3.corrupt"));
+}
+
+TEST_F(RunTest, PrintPrefOnADamagedStoreFailsAndChangesNothing) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  const std::string garbage = "SQLite format 2\n" + std::string(4000, '\x5a');
+  std::ofstream(data / "prefs.sqlite3", std::ios::binary) << garbage;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = Start({"--data-dir", data.string(), "--print-pref", "BS1"});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("damaged"), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(data / "prefs.sqlite3"), garbage);
+  size_t entries = 0;
+  for (auto& e : fs::directory_iterator(data)) entries += e.exists() ? 1 : 0;
+  EXPECT_EQ(entries, 1u) << "nothing moved aside, no log written";
+}
+
+// Runs RunMain in a child as an ordinary user (root ignores permission
+// bits); returns its exit status and standard error.
+std::pair<int, std::string> RunAsUser(std::vector<std::string> args) {
+  int pipeFd[2];
+  if (::pipe(pipeFd) != 0) return {-1, "pipe"};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(20);  // a start that was not refused would run on
+    ::dup2(pipeFd[1], 2);
+    ::close(pipeFd[0]);
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    ::_exit(Start(std::move(args)));
+  }
+  ::close(pipeFd[1]);
+  std::string err;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
+  ::close(pipeFd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), err};
+}
+
+TEST_F(RunTest, DataDirectoryWithoutWriteOrSearchPermissionStopsTheStartNamingIt) {
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  for (auto [name, mode] : {std::pair{"readonly", 0555}, std::pair{"nosearch", 0666}}) {
+    SCOPED_TRACE(name);
+    const fs::path data = dir / name;
+    fs::create_directories(data);
+    ::chmod(data.c_str(), mode_t(mode));
+    auto [status, err] = RunAsUser({"--data-dir", data.string()});
+    ASSERT_NE(status, 99) << "cannot become an ordinary user";
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find("data directory " + data.string()), std::string::npos) << err;
+    EXPECT_EQ(err.find("moved aside"), std::string::npos) << err;
+    ::chmod(data.c_str(), 0755);
+  }
+}
+
+TEST_F(RunTest, ControlCharactersFromTheCommandLineCannotForgeLogLines) {
+  const std::string forged = "2026-01-01 00:00:00 [INFO] forged";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunToFirstFrame({"--scene", "X\n" + forged + "\x1b[2J"}), 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  for (const std::string& text : {Log(), err}) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_NE(line.rfind(forged, 0), 0u) << line;
+      EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    }
+  }
+  EXPECT_NE(Log().find("unknown scene \"X\\n" + forged + "\\x1B[2J\""), std::string::npos) << Log();
 }
 
 TEST_F(RunTest, NoDisplayIsExplained) {

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <thread>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include "engine/backend/headless/headless.h"
+#include "engine/files.h"
 #include "engine/draw_list.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
@@ -382,6 +389,269 @@ TEST_F(PrefsTest, CorruptFileIsMovedAsideWithOneErrorLineAndDefaultsUsed) {
   Prefs again;
   EXPECT_TRUE(again.Open(path)) << "a fresh store replaced the unreadable one";
   EXPECT_EQ(again.GetInt("BS1"), 4);
+}
+
+// Another connection holding the store in an exclusive transaction, as a
+// second copy of the game or a database tool would.
+struct ExclusiveHolder {
+  sqlite3* db = nullptr;
+  explicit ExclusiveHolder(const std::string& path) {
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT OR REPLACE INTO prefs VALUES('BS1', 9)", nullptr, nullptr, nullptr);
+  }
+  void Commit() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+  ~ExclusiveHolder() { sqlite3_close(db); }
+};
+
+std::string Bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(PrefsTest, LockedStoreIsWaitedForThenLeftAsItIs) {
+  std::string path = (dir / "prefs.sqlite3").string();
+  { Prefs p; ASSERT_TRUE(p.Open(path)); p.SetInt("BS2", 5); }
+  {
+    ExclusiveHolder other(path);
+    log::Capture cap;
+    Prefs p;
+    p.SetLockWait(50, 150);
+    EXPECT_FALSE(p.Open(path));
+    EXPECT_EQ(p.status(), Prefs::Status::Locked);
+    EXPECT_TRUE(cap.Contains("locked by another program; waiting")) << "the longer wait is said";
+    ASSERT_EQ(cap.lines().size(), 2u);
+    EXPECT_EQ(cap.lines()[1].level, log::Level::Error);
+    EXPECT_NE(cap.lines()[1].text.find("nothing will be saved"), std::string::npos);
+    EXPECT_EQ(p.GetInt("BS2"), 0) << "defaults for this run";
+    p.SetInt("BS2", 1);  // lands in memory only
+    Prefs reader;
+    reader.SetLockWait(50, 50);
+    EXPECT_FALSE(reader.OpenReadOnly(path));
+    EXPECT_EQ(reader.status(), Prefs::Status::Locked);
+    other.Commit();
+  }
+  for (const char* aside : {".corrupt", ".corrupt1"})
+    EXPECT_FALSE(std::filesystem::exists(path + aside)) << "a locked store is not damaged";
+  Prefs after;
+  ASSERT_TRUE(after.Open(path));
+  EXPECT_EQ(after.GetInt("BS1"), 9) << "the other program's commit landed in the store itself";
+  EXPECT_EQ(after.GetInt("BS2"), 5);
+}
+
+TEST_F(PrefsTest, LockReleasedDuringTheLongerWaitOpensTheStore) {
+  std::string path = (dir / "prefs.sqlite3").string();
+  { Prefs p; ASSERT_TRUE(p.Open(path)); }
+  ExclusiveHolder other(path);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.Commit();
+  });
+  Prefs p;
+  p.SetLockWait(50, 5000);
+  const bool opened = p.Open(path);
+  release.join();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(p.status(), Prefs::Status::Ok);
+  EXPECT_EQ(p.GetInt("BS1"), 9);
+}
+
+// A read-only open never creates, repairs or moves a file.
+TEST_F(PrefsTest, ReadOnlyOpenLeavesEveryFileAsItIs) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;  // nullptr: no file at all
+    bool ok;
+    Prefs::Status status;
+    int bs1;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, true, Prefs::Status::Missing, 0},
+      {"store", [](const std::string& p) { Prefs s; s.Open(p); s.SetInt("BS1", 12); }, true, Prefs::Status::Ok, 12},
+      {"empty database", [](const std::string& p) { std::ofstream(p, std::ios::binary); }, true,
+       Prefs::Status::Missing, 0},
+      {"not a database", [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(3000, 'z'); },
+       false, Prefs::Status::Damaged, 0},
+      {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, false, Prefs::Status::Damaged, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "prefs.sqlite3").string();
+    if (c.make) c.make(path);
+    const bool regular = std::filesystem::is_regular_file(path);
+    const std::string before = regular ? Bytes(path) : "";
+    log::Capture cap;
+    Prefs p;
+    EXPECT_EQ(p.OpenReadOnly(path), c.ok);
+    EXPECT_EQ(p.status(), c.status);
+    EXPECT_EQ(p.GetInt("BS1"), c.bs1);
+    EXPECT_EQ(cap.lines().size(), c.ok ? 0u : 1u);
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) files += e.path().filename() == "prefs.sqlite3" ? 1 : 100;
+    EXPECT_EQ(files, c.make ? 1 : 0) << "nothing created or moved";
+    if (regular) EXPECT_EQ(Bytes(path), before);
+  }
+}
+
+TEST_F(PrefsTest, FifoInPlaceOfTheStoreIsMovedAsideWithoutBlocking) {
+  std::string path = (dir / "prefs.sqlite3").string();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  log::Capture cap;
+  Prefs p;
+  EXPECT_FALSE(p.Open(path));
+  EXPECT_EQ(p.status(), Prefs::Status::MovedAside);
+  EXPECT_EQ(cap.lines().size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_fifo(path + ".corrupt"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(path));
+}
+
+TEST_F(PrefsTest, ValuesThatAreNotInt32ReadAsAbsentWithOneErrorLineEach) {
+  std::string path = (dir / "prefs.sqlite3").string();
+  { Prefs p; ASSERT_TRUE(p.Open(path)); }
+  struct Case {
+    const char* key;
+    const char* sql;  // the stored value
+    bool valid;
+    int value;
+  };
+  const Case cases[] = {
+      {"Max", "2147483647", true, 2147483647},   {"Min", "-2147483648", true, -2147483647 - 1},
+      {"Above", "2147483648", false, 0},         {"Below", "-2147483649", false, 0},
+      {"Wide", "4294967297", false, 0},          {"Text", "'12abc'", false, 0},
+      {"Real", "3.5", false, 0},                 {"Blob", "x'01'", false, 0},
+  };
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    for (const Case& c : cases)
+      sqlite3_exec(db, (std::string("INSERT INTO prefs VALUES('") + c.key + "', " + c.sql + ")").c_str(),
+                   nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  Prefs p;
+  ASSERT_TRUE(p.Open(path));
+  log::Capture cap;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(p.GetInt(c.key, -7), c.valid ? c.value : -7);
+    EXPECT_EQ(p.GetInt(c.key, -7), c.valid ? c.value : -7);
+  }
+  size_t bad = 0;
+  for (const Case& c : cases) bad += c.valid ? 0 : 1;
+  EXPECT_EQ(cap.lines().size(), bad) << "one line per key, not per read";
+  for (auto& l : cap.lines()) EXPECT_EQ(l.level, log::Level::Error);
+  p.SetInt("Text", 3);
+  EXPECT_EQ(p.GetInt("Text"), 3);
+}
+
+TEST(LogTest, LinesFromOutsideCannotForgeLinesOrFloodTheLog) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"plain 卒 text", "plain 卒 text"},
+      {"scene\n2026-01-01 00:00:00 [INFO] forged", "scene\\n2026-01-01 00:00:00 [INFO] forged"},
+      {"cr\rtab\t", "cr\\rtab\\t"},
+      {"\x1b[2Jesc\x7f", "\\x1B[2Jesc\\x7F"},
+      {"nel\xc2\x85", "nel\\x85"},
+      {"no-break\xc2\xa0space", "no-break\xc2\xa0space"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(log::Sanitize(c.in), c.out) << c.in;
+
+  // Cut where a character starts, with how much was left out.
+  const std::string han = "卒";  // three bytes
+  std::string longText;
+  for (size_t i = 0; i < log::kMaxLineBytes; ++i) longText += han;
+  const std::string cut = log::Sanitize(longText);
+  const size_t kept = cut.find("...");
+  ASSERT_NE(kept, std::string::npos);
+  EXPECT_GE(kept, log::kMaxLineBytes);
+  EXPECT_EQ(kept % han.size(), 0u);
+  EXPECT_NE(cut.find("(" + std::to_string(longText.size() - kept) + " more bytes)"), std::string::npos);
+
+  // The file gets one line per call, and the capture sees what was written.
+  auto path = std::filesystem::temp_directory_path() / ("zorvat-log-" + std::to_string(::getpid()));
+  std::filesystem::remove(path);
+  log::SetStderr(false);
+  log::SetFile(path.string());
+  {
+    log::Capture cap;
+    log::Error("unknown scene \"a\nb\"");
+    log::Info(std::string(1 << 20, 'n'));
+    ASSERT_EQ(cap.lines().size(), 2u);
+    EXPECT_EQ(cap.lines()[0].text, "unknown scene \"a\\nb\"");
+  }
+  log::SetFile("");
+  log::SetStderr(true);
+  std::string text = Bytes(path);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+  EXPECT_LT(text.size(), 2 * log::kMaxLineBytes + 200);
+  std::filesystem::remove(path);
+}
+
+TEST(FilesTest, ReadSmallReadsOnlyRegularFilesUpToTheCap) {
+  auto dir = std::filesystem::temp_directory_path() / ("zorvat-files-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "sub");
+  std::ofstream(dir / "small") << "hello";
+  std::ofstream(dir / "big") << std::string(101, 'b');
+  std::ofstream(dir / "file") << "x";
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("loop", dir / "loop");
+  std::filesystem::create_symlink("small", dir / "link");
+  using S = files::ReadStatus;
+  const std::pair<const char*, S> cases[] = {
+      {"small", S::Ok},         {"link", S::Ok},      {"none", S::Missing}, {"file/none", S::Missing},
+      {"fifo", S::NotRegular},  {"sub", S::NotRegular}, {"big", S::TooLarge}, {"loop", S::Failed},
+  };
+  for (auto& [name, want] : cases) {
+    files::ReadResult r = files::ReadSmall((dir / name).string(), 100);
+    EXPECT_EQ(r.status, want) << name;
+    EXPECT_EQ(r.text, want == S::Ok ? "hello" : "") << name;
+    EXPECT_EQ(r.error.empty(), want == S::Ok || want == S::Missing) << name << ": " << r.error;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilesTest, MoveAsideNeverReplacesAnEarlierCopyAndUtf8PrefixCutsWholeCharacters) {
+  auto dir = std::filesystem::temp_directory_path() / ("zorvat-aside-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string f = (dir / "a.json").string();
+  std::string error;
+  for (const char* body : {"one", "two", "three"}) {
+    std::ofstream(f) << body;
+    ASSERT_TRUE(files::MoveAside(f, ".corrupt", error)) << error;
+  }
+  EXPECT_EQ(Bytes(f + ".corrupt"), "one");
+  EXPECT_EQ(Bytes(f + ".corrupt1"), "two");
+  EXPECT_EQ(Bytes(f + ".corrupt2"), "three");
+  EXPECT_FALSE(files::MoveAside(f, ".corrupt", error));
+  EXPECT_FALSE(error.empty());
+  std::filesystem::remove_all(dir);
+
+  EXPECT_EQ(files::Utf8Prefix("ab卒马c", 3), "ab卒");
+  EXPECT_EQ(files::Utf8Prefix("ab", 3), "ab");
+  EXPECT_EQ(files::Utf8Prefix("卒卒", 0), "");
+}
+
+TEST_F(EngineTest, ALabelHandsTheRendererABoundedText) {
+  app.engine().RegisterScene("S", UiScene::Build);
+  app.Load("S");
+  std::string huge;
+  while (huge.size() < 10'000'000) huge += "马";
+  app.Find("Canvas/Panel/Text")->GetComponent<Label>()->text = huge + "\n末";
+  DrawList list;
+  BuildDrawList(app.engine(), list);
+  auto it = std::find_if(list.items.begin(), list.items.end(),
+                         [](const DrawItem& d) { return d.kind == DrawItem::Text; });
+  ASSERT_NE(it, list.items.end());
+  const std::string& drawn = it->text;
+  EXPECT_LE(drawn.size(), kMaxLabelBytes + std::string("…").size());
+  EXPECT_EQ(drawn.substr(drawn.size() - 3), "…");
+  EXPECT_EQ((drawn.size() - 3) % 3, 0u) << "cut between characters";
+  EXPECT_EQ(BoundedLabelText("短\n文"), "短\n文") << "short texts are drawn whole";
 }
 
 }  // namespace

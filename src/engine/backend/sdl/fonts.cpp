@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/log.h"
+#include "engine/ui.h"
 
 namespace eng::sdl {
 namespace {
@@ -298,8 +299,10 @@ int LinesHeight(TTF_Font* font, size_t lines) {
   return int(lines - 1) * TTF_FontLineSkip(font) + TTF_FontHeight(font);
 }
 
-float FontTextMetrics::WrappedHeight(const std::string& text, float fontSize, float width,
+float FontTextMetrics::WrappedHeight(const std::string& whole, float fontSize, float width,
                                      bool bold) const {
+  // Measured as it will be drawn.
+  const std::string text = BoundedLabelText(whole);
   int px = std::max(1, int(std::lround(fontSize)));
   auto key = std::make_tuple(text, px, int(std::lround(width)), bold);
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
