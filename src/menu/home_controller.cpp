@@ -132,7 +132,7 @@ void HomeController::InitUserInfo() {
         h->ShowLoggedIn();
         isLogin = true;
         userId = Service().ObjectId(*user);
-        userNickName = Service().Field(*user, "nickname");
+        userNickName = platform::BoundedNickname(Service().Field(*user, "nickname"));
       });
     });
   });
@@ -178,7 +178,7 @@ void HomeController::Login() {
         eng::log::Info("当前未登录");
         if (GetConfig().devLogin) {
           userId = kTestUserId;
-          userNickName = GetConfig().testNickname;
+          userNickName = platform::BoundedNickname(GetConfig().testNickname);
           h->FinishLogin(nullptr);
           return;
         }
@@ -199,9 +199,11 @@ void HomeController::Login() {
 
 void HomeController::FinishLogin(const platform::AccountUser* user) {
   if (user) {
-    eng::log::Info("login sucess:" + user->ToString());
+    // The service's nickname is outside text: cut before it is shown or logged.
+    eng::log::Info("login sucess:" +
+                   platform::AccountUser{user->objectId, platform::BoundedNickname(user->nickname)}.ToString());
     userId = Service().ObjectId(*user);
-    userNickName = Service().Field(*user, "nickname");
+    userNickName = platform::BoundedNickname(Service().Field(*user, "nickname"));
   }
   isLogin = true;
   eng::log::Info(userId);

@@ -3,11 +3,16 @@
 #include <stdexcept>
 
 #include "engine/engine.h"
+#include "engine/files.h"
 
 namespace zorvat::platform {
 
 std::string AccountUser::ToString() const {
   return "AccountUser{objectId=" + objectId + ", nickname=" + nickname + "}";
+}
+
+std::string BoundedNickname(const std::string& nickname) {
+  return eng::files::Utf8Prefix(nickname, kMaxNicknameChars);
 }
 
 std::string AccountService::Field(const AccountUser& user, const std::string& name) const {

@@ -15,6 +15,11 @@ struct AccountUser {
   std::string ToString() const;
 };
 
+// Longest nickname the game keeps, shows or logs, in characters: one from a
+// service, a file or the settings is cut to it.
+inline constexpr size_t kMaxNicknameChars = 32;
+std::string BoundedNickname(const std::string& nickname);
+
 // An account-service failure with the service's code and message.
 struct AccountError {
   int code = 0;

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
 #include "engine/engine.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/modal.h"
 #include "engine/ui.h"
@@ -46,6 +46,9 @@ std::string SystemUserName() {
 // What the platform remembers: the account of this machine and whether it is
 // signed in. The client token is never part of it.
 struct State {
+  // A record is a few hundred bytes; anything far larger is not one of ours.
+  static constexpr size_t kMaxFileBytes = 64 * 1024;
+
   std::string file;  // empty: memory only
   std::string nickname;
   std::optional<AccountUser> account;
@@ -58,24 +61,32 @@ struct State {
   }
 
   void Load() {
-    if (file.empty() || !fs::exists(file)) return;
-    try {
-      std::ifstream in(file, std::ios::binary);
-      json j = json::parse(in);
-      std::string id = j.at("objectId").get<std::string>();
-      // A log-out before any account was made writes an empty record.
-      if (id.empty() && !j.at("loggedIn").get<bool>()) return;
-      if (!IsObjectId(id)) throw std::runtime_error("bad objectId");
-      account = AccountUser{id, j.at("nickname").get<std::string>()};
-      loggedIn = j.at("loggedIn").get<bool>();
-    } catch (const std::exception& e) {
-      account.reset();
-      loggedIn = false;
-      // Keep the unreadable file for inspection instead of overwriting it later.
-      std::error_code ec;
-      fs::rename(file, file + ".corrupt", ec);
-      eng::log::Error("平台账号记录无法读取，按未登录处理：" + file + " (" + e.what() + ")");
+    if (file.empty()) return;
+    eng::files::ReadResult r = eng::files::ReadSmall(file, kMaxFileBytes);
+    if (r.status == eng::files::ReadStatus::Missing) return;
+    std::string why = r.error;
+    if (r.status == eng::files::ReadStatus::Ok) {
+      try {
+        json j = json::parse(r.text);
+        std::string id = j.at("objectId").get<std::string>();
+        // A log-out before any account was made writes an empty record.
+        if (id.empty() && !j.at("loggedIn").get<bool>()) return;
+        if (!IsObjectId(id)) throw std::runtime_error("bad objectId");
+        account = AccountUser{id, BoundedNickname(j.at("nickname").get<std::string>())};
+        loggedIn = j.at("loggedIn").get<bool>();
+        return;
+      } catch (const std::exception& e) {
+        why = e.what();
+      }
     }
+    account.reset();
+    loggedIn = false;
+    // Keep the unreadable file for inspection instead of overwriting it later,
+    // beside any copy kept before.
+    std::string error;
+    auto aside = eng::files::MoveAside(file, ".corrupt", error);
+    eng::log::Error("平台账号记录无法读取，按未登录处理：" + file + " (" + why + ")" +
+                    (aside ? "，已移至 " + *aside : "，也无法移开 (" + error + ")"));
   }
 
   void Save() const {
@@ -141,7 +152,7 @@ class DesktopAccountService : public AccountService {
  public:
   explicit DesktopAccountService(const zorvat::Config& config) : state_(std::make_shared<State>()) {
     if (!config.dataDir.empty()) state_->file = (fs::path(config.dataDir) / "account.json").string();
-    state_->nickname = config.nickname.empty() ? SystemUserName() : config.nickname;
+    state_->nickname = BoundedNickname(config.nickname.empty() ? SystemUserName() : config.nickname);
     state_->Load();
   }
 

@@ -1,15 +1,19 @@
 #include "platform/config.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/files.h"
 #include "engine/log.h"
+#include "platform/account.h"
 
 namespace zorvat {
 namespace {
+
+// Settings are a few hundred bytes and the secret one line; far more is not ours.
+constexpr size_t kMaxSettingsBytes = 256 * 1024;
+constexpr size_t kMaxSecretFileBytes = 4096;
 
 Config& Current() {
   static Config config;
@@ -62,6 +66,14 @@ void ApplyJson(const nlohmann::json& j, const std::string& path, Config& config)
     }
     config.*key.field = it->get<std::string>();
   }
+  // Shown on the login sheet and the settings panel, and sent with scores.
+  for (std::string Config::*name : {&Config::nickname, &Config::testNickname}) {
+    std::string cut = platform::BoundedNickname(config.*name);
+    if (cut.size() == (config.*name).size()) continue;
+    eng::log::Error("settings " + path + ": a nickname is longer than " +
+                    std::to_string(platform::kMaxNicknameChars) + " characters; cut");
+    config.*name = std::move(cut);
+  }
 }
 
 }  // namespace
@@ -77,9 +89,15 @@ std::string DataPath(const Config& config, const std::string& path) {
 
 std::string CloudAppSecret(const Config& config) {
   if (!config.cloudAppSecret.empty() || config.cloudAppSecretFile.empty()) return config.cloudAppSecret;
-  std::ifstream in(DataPath(config, config.cloudAppSecretFile));
-  std::string line;
-  std::getline(in, line);
+  const std::string path = DataPath(config, config.cloudAppSecretFile);
+  eng::files::ReadResult r = eng::files::ReadSmall(path, kMaxSecretFileBytes);
+  if (r.status != eng::files::ReadStatus::Ok) {
+    // The name and the reason only: never a byte of the content.
+    if (r.status != eng::files::ReadStatus::Missing)
+      eng::log::Error("cloud app secret file " + path + " cannot be read: " + r.error);
+    return "";
+  }
+  std::string line = r.text.substr(0, r.text.find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
   return line;
 }
@@ -89,13 +107,11 @@ Config LoadConfig(const std::string& path, const std::string& dataDir) {
   config.dataDir = dataDir;
 
   if (!path.empty()) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::stringstream buf;
-      buf << in.rdbuf();
+    eng::files::ReadResult r = eng::files::ReadSmall(path, kMaxSettingsBytes);
+    if (r.status == eng::files::ReadStatus::Ok) {
       // No exceptions: the parser's own message quotes the text it choked on,
       // which may be a secret.
-      nlohmann::json j = nlohmann::json::parse(buf.str(), nullptr, false);
+      nlohmann::json j = nlohmann::json::parse(r.text, nullptr, false);
       if (j.is_discarded()) {
         eng::log::Error("settings " + path + " is not valid JSON; using the defaults");
       } else if (!j.is_object()) {
@@ -103,6 +119,8 @@ Config LoadConfig(const std::string& path, const std::string& dataDir) {
       } else {
         ApplyJson(j, path, config);
       }
+    } else if (r.status != eng::files::ReadStatus::Missing) {
+      eng::log::Error("settings " + path + " cannot be read (" + r.error + "); using the defaults");
     }
   }
 

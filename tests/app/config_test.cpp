@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <filesystem>
 #include <fstream>
 
@@ -141,6 +147,57 @@ TEST_F(ConfigTest, SecretsNeverReachTheLog) {
     EXPECT_EQ(line.find("tok-FILE"), std::string::npos) << line;
     EXPECT_EQ(line.find("tok-ENV"), std::string::npos) << line;
   }
+}
+
+TEST_F(ConfigTest, OverlongNicknamesAreCutWithOneErrorLineEach) {
+  std::string huge;
+  for (int i = 0; i < 20000; ++i) huge += "名";  // the file stays within its size cap
+  Config c = Load("{\"nickname\": \"" + huge + "\", \"testNickname\": \"" + huge + "\", \"adUserId\": \"" + huge + "\"}");
+  const std::string cut = huge.substr(0, 32 * 3);
+  EXPECT_EQ(c.nickname, cut);
+  EXPECT_EQ(c.testNickname, cut);
+  EXPECT_EQ(Errors(), 2u);
+  log.Clear();
+  c = Load(R"({"nickname": "小明", "testNickname": "0123456789abcdef0123456789abcdef"})");
+  EXPECT_EQ(c.nickname, "小明");
+  EXPECT_EQ(c.testNickname, "0123456789abcdef0123456789abcdef") << "32 is still whole";
+  EXPECT_EQ(Errors(), 0u);
+}
+
+// What is not a small regular file is never opened for reading, so neither
+// a FIFO nor a huge file can stall the start; the secret file likewise.
+TEST_F(ConfigTest, SettingsAndSecretFilesThatAreNoFilesOrTooLargeAreRefused) {
+  const fs::path dir = fs::temp_directory_path() / ("zorvat-config-dir-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "cloud");
+  const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"too large", [](const fs::path& p) { std::ofstream(p) << "{\"adUserId\": \"" << std::string(1 << 20, 'u') << "\"}"; }},
+  };
+  for (auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove(dir / "settings.json");
+    fs::remove(dir / "cloud" / "app-secret");
+    make(dir / "settings.json");
+    make(dir / "cloud" / "app-secret");
+    log.Clear();
+    auto done = std::async(std::launch::async, [&] {
+      Config c = LoadConfig((dir / "settings.json").string(), dir.string());
+      return std::make_pair(c, CloudAppSecret(c));
+    });
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "blocked opening a FIFO";
+      for (const fs::path& p : {dir / "settings.json", dir / "cloud" / "app-secret"}) {
+        int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+    auto [c, secret] = done.get();
+    ExpectDefaults(c);
+    EXPECT_EQ(secret, "");
+    EXPECT_EQ(Errors(), 2u) << "one line for each file";
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(ConfigTest, SetConfigIsWhatGetConfigReturns) {

@@ -5,7 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <fstream>
 #include <sstream>
 
@@ -196,6 +202,79 @@ TEST_F(DesktopAccountTest, UnreadableFileIsOneErrorAndLoggedOut) {
     EXPECT_TRUE(Current(*Make()));
     fs::remove(dir / "account.json.corrupt");
   }
+}
+
+// What is not a readable record, including what cannot be opened at all:
+// one error line, logged out, and the thing kept aside; the start never
+// throws or waits for a writer.
+TEST_F(DesktopAccountTest, AccountFileThatCannotBeOpenedIsOneErrorAndLoggedOut) {
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"symlink loop", [&] { fs::create_symlink("account.json", File()); }},
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0); }},
+      {"directory", [&] { fs::create_directories(File() / "x"); }},
+      {"too large", [&] { std::ofstream(File()) << "{\"objectId\": \"" << std::string(1 << 20, 'a') << "\"}"; }},
+  };
+  for (auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    make();
+    eng::log::Capture cap;
+    // A FIFO left blocking would hang the start: a writer that never comes
+    // is stood in for, so that a failure fails instead of hanging.
+    auto made = std::async(std::launch::async, [&] { return Make(); });
+    if (made.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "start-up blocked opening the account file";
+      int fd = ::open(File().c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    std::unique_ptr<platform::AccountService> s;
+    ASSERT_NO_THROW(s = made.get());
+    EXPECT_FALSE(Current(*s));
+    ASSERT_EQ(cap.lines().size(), 1u);
+    EXPECT_EQ(cap.lines()[0].level, eng::log::Level::Error);
+    std::error_code ec;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "account.json.corrupt", ec))) << "kept aside";
+    LoginResult r = LoginVia(*s, platform::kAuthConfirmPath);
+    ASSERT_TRUE(r.user);
+    EXPECT_TRUE(Current(*Make()));
+  }
+}
+
+TEST_F(DesktopAccountTest, EachDamagedRecordIsKeptBesideTheOnesBefore) {
+  const char* bodies[] = {"{ first", "{ second", "{ third"};
+  for (const char* body : bodies) {
+    std::ofstream(File(), std::ios::binary | std::ios::trunc) << body;
+    Make();
+  }
+  EXPECT_EQ(ReadFile(dir / "account.json.corrupt"), "{ first");
+  EXPECT_EQ(ReadFile(dir / "account.json.corrupt1"), "{ second");
+  EXPECT_EQ(ReadFile(dir / "account.json.corrupt2"), "{ third");
+}
+
+TEST_F(DesktopAccountTest, OverlongNicknamesAreCutFromTheSettingsAndTheFile) {
+  auto chars = [](const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  std::string longName;
+  for (int i = 0; i < 100000; ++i) longName += i % 2 ? "卒" : "x";
+  // From the settings: the login sheet names a bounded account.
+  cfg.nickname = longName;
+  auto s = Make();
+  s->LoginWithPlatformAccount([](auto, auto) {});
+  app.Step();
+  auto* sheetName = app.Find(std::string(platform::kAuthOverlayName) + "/Sheet/Nickname");
+  ASSERT_NE(sheetName, nullptr);
+  EXPECT_EQ(sheetName->GetComponent<eng::Label>()->text,
+            "昵称：" + longName.substr(0, 16 * 4));  // 16 x "x卒" pairs
+  // From the file (still within its size cap): the account read back is bounded.
+  std::ofstream(File(), std::ios::trunc) << R"({"objectId": "0123456789abcdef01234567", "nickname": ")"
+                                         << longName.substr(0, 40000) << R"(", "loggedIn": true})";
+  auto cur = Current(*Make());
+  ASSERT_TRUE(cur);
+  EXPECT_EQ(chars(cur->nickname), platform::kMaxNicknameChars);
+  EXPECT_EQ(cur->nickname, longName.substr(0, 16 * 4));
 }
 
 TEST_F(DesktopAccountTest, NewUserIsNamedAfterTheSystemUserWithoutASetting) {

@@ -182,6 +182,48 @@ TEST_F(MenuTest, PlatformLoginFillsTheIdentity) {
   EXPECT_FALSE(app.Visible(kLoginWindow));
 }
 
+// A service's nickname is outside text: the identity, the log and so the
+// settings panel and the ranking get it bounded, however it arrived.
+TEST_F(MenuTest, OverlongNicknameFromTheServiceIsCutEverywhere) {
+  std::string huge;
+  for (int i = 0; i < 100000; ++i) huge += "昵";
+  const std::string cut = huge.substr(0, platform::kMaxNicknameChars * 3);
+  const AccountUser big{kAlice.objectId, huge};
+  auto longest = [](const eng::log::Capture& cap) {
+    size_t n = 0;
+    for (auto& l : cap.lines()) n = std::max(n, l.text.size());
+    return n;
+  };
+  for (bool atWake : {true, false}) {
+    SCOPED_TRACE(atWake ? "current user at wake" : "platform login");
+    ResetIdentity();
+    eng::log::Capture cap;
+    if (atWake) {
+      fake->currentUser = big;
+      OpenMenu();
+    } else {
+      fake->currentUser.reset();
+      OpenMenu();
+      fake->loginUser = big;
+      Home()->Login();
+      app.Step(3);
+    }
+    EXPECT_TRUE(HomeController::isLogin);
+    EXPECT_EQ(HomeController::userNickName, cut);
+    EXPECT_LT(longest(cap), cut.size() + 100);
+  }
+  Config cfg;
+  cfg.devLogin = true;
+  cfg.testNickname = huge;
+  SetConfig(cfg);
+  ResetIdentity();
+  fake->currentUser.reset();
+  OpenMenu();
+  Home()->Login();
+  app.Step(3);
+  EXPECT_EQ(HomeController::userNickName, cut);
+}
+
 TEST_F(MenuTest, DevelopmentRunSkipsThePlatformLogin) {
   Config cfg;
   cfg.devLogin = true;
