@@ -180,11 +180,13 @@ TEST_F(Promotion, AllThreeKindsAboutEquallyOften) {
   constexpr int kRuns = 600;
   for (int i = 0; i < kRuns; ++i) {
     Qizi* zu = Lay({{kZu, {2, 2}}}).front();
+    // The soldier is destroyed by the step: only a handle may look at it after.
+    eng::ObjectHandle soldier(zu->gameObject());
     zu->Dianjiang();
     app.Step();
+    ASSERT_EQ(soldier.get(), nullptr);
     const Qizi* p = At({2, 2});
     ASSERT_NE(p, nullptr);
-    ASSERT_NE(p->gameObject(), zu->gameObject());
     ++kinds[p->type];
   }
   ASSERT_EQ(kinds.size(), 3u);
