@@ -14,7 +14,7 @@ class DataDeletion : public eng::Component {
 
   static constexpr const char* kAsk = "确定删除你在排行榜和上榜历史中的全部记录吗？删除后无法恢复。";
   static constexpr const char* kBusy = "正在删除……";
-  static constexpr const char* kDone = "已删除你的上榜数据，共 %d 条记录。";
+  static constexpr const char* kDone = "已删除，共 %d 条记录。";
   static constexpr const char* kFailed = "删除失败，请检查网络后再试。";
   static constexpr const char* kNotLoggedIn = "请先登录游戏平台账号。";
 

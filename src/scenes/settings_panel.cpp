@@ -154,14 +154,14 @@ void AddSettingsPanel(eng::GameObject* canvas) {
   sc->joinUsPanel = join;
 
   // Deleting one's ranking data, with a confirmation, above the set panel.
-  constexpr eng::Rect kDel{50, 300, 440, 360};
+  constexpr eng::Rect kDel{50, 330, 440, 300};
   auto* del = ui::MakeGroup(root, "DeleteDataPanel", kDel);
   MakeBackdrop(del, kDel);
   ui::MakePanel(del, "Panel", {0, 0, kDel.w, kDel.h}, art::PanelStyle::Paper);
   auto* delTitle = ui::MakeLabel(del, "Title", {0, 16, kDel.w, 56}, "删除上榜数据", 34);
   delTitle->bold = true;
   auto* dd = del->AddComponent<DataDeletion>();
-  dd->messageText = ui::MakeLabel(del, "Text", {30, 84, kDel.w - 60, 170}, "", 24, ui::palette::kInk,
+  dd->messageText = ui::MakeLabel(del, "Text", {30, 84, kDel.w - 60, 120}, "", 24, ui::palette::kInk,
                                   eng::Label::Align::Left);
   dd->messageText->valign = eng::Label::VAlign::Top;
   auto hd = eng::Handle<DataDeletion>(dd);

@@ -36,7 +36,7 @@ TEST_F(DataDeletionTest, AsksThenRemovesThePlayersRecordsFromBothCollections) {
   ASSERT_EQ(ops.size(), 2u);
   EXPECT_EQ(ops[0].command, "db.collection(\"zorvat_ranking_list\").where({userid:\"u1\"}).remove()");
   EXPECT_EQ(ops[1].command, "db.collection(\"zorvat_rank_history\").where({userid:\"u1\"}).remove()");
-  EXPECT_EQ(Message(), "已删除你的上榜数据，共 4 条记录。");
+  EXPECT_EQ(Message(), "已删除，共 4 条记录。");
 }
 
 TEST_F(DataDeletionTest, ARefusedDeletionSaysItFailedAndMayBeTriedAgain) {
