@@ -26,9 +26,10 @@ constexpr int kEffectOrder = 4;
 
 // The info panel is laid out in screen pixels at the default window.
 constexpr float kPanelPixelsPerUnit = 64;
-constexpr eng::Rect kPanelRect{0, 0, 132, 78};
-// Small and lifted so that the landing two holes above stays in sight.
-constexpr float kPanelLift = 1.08f;  // world units above the piece's centre
+// Under a hole high, so it fits between the piece's cell and the markers two
+// holes away; the piece places it beside itself while it is held.
+constexpr eng::Rect kPanelRect{0, 0, 114, 60};
+constexpr float kPanelLift = 1.0f;  // world units above the piece's centre, at rest
 
 const char* Glyph(int type) {
   switch (type) {
@@ -63,9 +64,9 @@ void AddInfoPanel(eng::GameObject& piece) {
     eng::Color color;
   };
   const Line lines[] = {
-      {"Text_Title", {6, 3, 120, 27}, "兵种：卒", 21, pal::kGold},
-      {"Text_Level", {6, 29, 120, 23}, "等级：1", 18, pal::kIvory},
-      {"Text_KillNumber", {6, 51, 120, 23}, "杀敌数：0", 18, pal::kIvory},
+      {"Text_Title", {5, 2, 104, 21}, "兵种：卒", 19, pal::kGold},
+      {"Text_Level", {5, 22, 104, 18}, "等级：1", 16, pal::kIvory},
+      {"Text_KillNumber", {5, 40, 104, 18}, "杀敌数：0", 16, pal::kIvory},
   };
   for (const Line& l : lines) {
     eng::GameObject* o = info->CreateChild(l.name);

@@ -47,6 +47,97 @@ void Qizi::InitPropertiesPanel() {
     if (auto* l = o->GetComponent<eng::Label>()) l->text = KindTitle(type);
 }
 
+namespace {
+
+struct Box {
+  float x0, y0, x1, y1;
+};
+
+float OverlapArea(const Box& a, const Box& b) {
+  const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+  const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+Box BoxAround(eng::Vec3 c, eng::Vec2 half) { return {c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y}; }
+
+// The eight places beside a piece, clockwise from the right.
+constexpr int kSides[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+// Half a hole: the panel clears the piece's own cell, and with it the own-hole ring.
+constexpr float kCellHalf = 0.5f;
+constexpr float kPanelGap = 0.03f;
+// Farther places, tried when every near one covers a marker, in steps of half a hole.
+constexpr int kReaches = 3;
+constexpr float kReachStep = 0.5f;
+
+}  // namespace
+
+void Qizi::PlacePropertiesPanel() {
+  eng::GameObject* canvasObj = gameObject()->Find("Canvas");
+  if (!canvasObj) return;
+  auto* canvas = canvasObj->GetComponent<eng::Canvas>();
+  auto* rt = canvasObj->GetComponent<eng::RectTransform>();
+  if (!canvas || !rt || !(canvas->pixelsPerUnit > 0)) return;
+  const eng::Vec2 half{rt->rect.w / canvas->pixelsPerUnit / 2, rt->rect.h / canvas->pixelsPerUnit / 2};
+
+  std::vector<Box> markers;
+  auto addMarker = [&](const eng::ObjectHandle& h) {
+    eng::GameObject* m = h.get();
+    if (!m) return;
+    eng::Vec2 size{1, 1};
+    if (auto* sr = m->GetComponent<eng::SpriteRenderer>()) size = sr->size;
+    markers.push_back(BoxAround(m->position(), {size.x / 2, size.y / 2}));
+  };
+  addMarker(currentSelecte);
+  for (const auto& m : selectedList) addMarker(m);
+
+  const eng::Vec3 at = gameObject()->position();
+  // Away from the drag and from where the markers lie, both seen from the piece.
+  const eng::Vec3 home{float(indexX - 3), float(indexY - 3), 0};
+  eng::Vec2 away{home.x - at.x, home.y - at.y};
+  for (const Box& b : markers) {
+    away.x -= ((b.x0 + b.x1) / 2 - at.x) * 0.25f;
+    away.y -= ((b.y0 + b.y1) / 2 - at.y) * 0.25f;
+  }
+
+  const eng::Camera& cam = eng::Engine::Get().camera();
+  const float viewHalfH = cam.orthoSize;
+  const float viewHalfW = cam.orthoSize * cam.screenSize.x / cam.screenSize.y;
+  const Box view{cam.position.x - viewHalfW, cam.position.y - viewHalfH, cam.position.x + viewHalfW,
+                 cam.position.y + viewHalfH};
+
+  auto offsetOf = [&](int place) {
+    const int side = place % 8, reach = place / 8;
+    const float more = reach * kReachStep;
+    return eng::Vec3{kSides[side][0] * (kCellHalf + half.x + kPanelGap + more),
+                     kSides[side][1] * (kCellHalf + half.y + kPanelGap + more), 0};
+  };
+  int best = -1;
+  float bestOverlap = 0, bestScore = 0;
+  for (int place = 0; place < 8 * kReaches; ++place) {
+    const eng::Vec3 off = offsetOf(place);
+    const Box p = BoxAround({at.x + off.x, at.y + off.y, 0}, half);
+    if (p.x0 < view.x0 || p.x1 > view.x1 || p.y0 < view.y0 || p.y1 > view.y1) continue;
+    float overlap = 0;
+    for (const Box& b : markers) overlap += OverlapArea(p, b);
+    // A clear place already taken stays, so the panel does not hop about.
+    if (overlap == 0 && place == panelSide_) {
+      best = place;
+      break;
+    }
+    const int side = place % 8;
+    const float score = kSides[side][0] * away.x + kSides[side][1] * away.y - (place / 8) * 2.0f;
+    if (best < 0 || overlap < bestOverlap || (overlap == bestOverlap && score > bestScore)) {
+      best = place;
+      bestOverlap = overlap;
+      bestScore = score;
+    }
+  }
+  if (best < 0) return;
+  panelSide_ = best;
+  canvasObj->localPosition = offsetOf(best);
+}
+
 void Qizi::ShowPropertiesPanel() {
   if (eng::GameObject* c = gameObject()->Find("Canvas")) c->SetActive(true);
 }
@@ -77,7 +168,11 @@ void Qizi::OnPointerDown() {
     default: break;
   }
 
-  if (gc->mode == 3) ShowPropertiesPanel();
+  if (gc->mode == 3) {
+    panelSide_ = -1;
+    PlacePropertiesPanel();
+    ShowPropertiesPanel();
+  }
   gc->InitTucao(type);
 }
 
@@ -90,7 +185,10 @@ eng::Vec3 PointerOnBoardPlane() {
 }
 
 void Qizi::Update() {
-  if (isClick) gameObject()->SetPosition(PointerOnBoardPlane());
+  if (!isClick) return;
+  gameObject()->SetPosition(PointerOnBoardPlane());
+  GameController* gc = GameController::Get();
+  if (gc && gc->mode == 3) PlacePropertiesPanel();
 }
 
 void Qizi::OnPointerUp() {

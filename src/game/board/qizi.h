@@ -43,6 +43,8 @@ class Qizi : public eng::Component {
   void InitPropertiesPanel();
   void ShowPropertiesPanel();
   void HidePropertiesPanel();
+  // Puts the shown panel beside the piece where it covers none of its markers.
+  void PlacePropertiesPanel();
   bool AvoidEventWhenUICover() const;
   bool IsPointerOverGameObject(eng::Vec2 screenPosition) const;
   bool InRange4Luozi(int x, int y) const;
@@ -79,6 +81,7 @@ class Qizi : public eng::Component {
   void ReturnToOwnHole();
   // The controller's grid as a board of kinds.
   rules::Board KindBoard() const;
+  int panelSide_ = -1;  // which place beside the piece the held panel took
 };
 
 }  // namespace zorvat
