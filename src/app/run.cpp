@@ -121,7 +121,7 @@ int RunMain(int argc, char** argv) {
   engine.prefs().Open(dataDir + "/prefs.sqlite3");
 
   eng::sdl::WindowOptions win;
-  win.title = "Zorvat 点将棋";
+  win.title = "Zorvat";
   win.width = opt.windowWidth;
   win.height = opt.windowHeight;
   win.fontPath = config.fontPath;

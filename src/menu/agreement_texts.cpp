@@ -1,18 +1,21 @@
 #include "menu/agreement_texts.h"
 
+#include <string>
+
 namespace zorvat::menu {
+namespace {
 
 const char* const kUserAgreementText =
-    "欢迎使用《点将棋》（Zorvat）。请在登录前仔细阅读本协议。点击“登录”即表示你已阅读并同意本协议的全部内容。\n"
+    "欢迎使用Zorvat。请在登录前仔细阅读本协议。点击“登录”即表示你已阅读并同意本协议的全部内容。\n"
     "\n"
     "一、服务内容\n"
-    "《点将棋》是一款单机棋类游戏：在三十三孔十字棋盘上以象棋棋子进行孔明棋（独粒棋）对局，"
+    "Zorvat是一款单机棋类游戏：在三十三孔十字棋盘上以象棋棋子进行孔明棋（独粒棋）对局，"
     "包括普通模式、象棋模式和无尽模式，以及成就、排行榜和奖励视频等功能。\n"
     "\n"
     "二、账号与登录\n"
     "1. 你可以使用游戏平台账号登录。登录时我们只获取该账号的账号标识和昵称，用于识别你在排行榜上的成绩。\n"
     "2. 请妥善保管你的平台账号，通过你的账号进行的操作视为你本人的操作。\n"
-    "3. 你可以随时在“设置”中退出登录。\n"
+    "3. 你可以随时退出登录：在任一模式的对局画面中点右上角的“设”打开设置，再点“退出登录”。\n"
     "\n"
     "三、排行榜\n"
     "1. 在无尽模式中取得二十分及以上的最高分后，你可以主动将成绩提交到在线排行榜。提交后，你的昵称和分数会被其他玩家看到。\n"
@@ -29,13 +32,10 @@ const char* const kUserAgreementText =
     "在线排行榜依赖网络服务，可能因网络或维护原因暂时不可用。我们会尽力保证服务稳定，但不对由此造成的成绩未能提交承担责任。\n"
     "\n"
     "七、协议的变更\n"
-    "本协议可能随游戏更新而修改，修改后的协议会在登录窗口中展示。继续使用即视为接受修改后的协议。\n"
-    "\n"
-    "八、其他\n"
-    "如对本协议有任何疑问，可通过游戏设置中的“加入我们”页面联系我们。";
+    "本协议可能随游戏更新而修改，修改后的协议会在登录窗口中展示。继续使用即视为接受修改后的协议。";
 
 const char* const kPrivacyPolicyText =
-    "我们重视你的隐私。本政策说明《点将棋》（Zorvat）会保存哪些信息、保存在哪里以及你如何删除它们。\n"
+    "我们重视你的隐私。本政策说明Zorvat会保存哪些信息、保存在哪里以及你如何删除它们。\n"
     "\n"
     "一、只保存在你设备上的信息\n"
     "1. 三种模式各自的最高分；\n"
@@ -54,14 +54,33 @@ const char* const kPrivacyPolicyText =
     "游戏只从中得知视频是否播放完毕，用来发放点将令。\n"
     "\n"
     "四、如何删除你的数据\n"
-    "1. 在“设置”中退出登录，即可清除本次运行中的登录身份；\n"
+    "1. 在任一模式的对局画面中点右上角的“设”打开设置，点“退出登录”：此后游戏不再使用你的账号标识和昵称，直到你再次登录；\n"
     "2. 卸载游戏或清除应用数据（电脑上删除游戏的数据目录）会删除设备上的全部信息，包括最高分、开关、成就、日志和登录状态；\n"
-    "3. 登录后，在“设置”中点击“删除上榜数据”并确认，即可删除你在在线排行榜和上榜历史中的全部记录；删除立即生效、无法恢复，结果会当场显示。\n"
+    "3. 登录后，在同一个设置面板中点击“删除上榜数据”并确认，即可删除你在在线排行榜和上榜历史中的全部记录；删除立即生效、无法恢复，结果会当场显示。\n"
     "\n"
     "五、未成年人\n"
     "未成年人应在监护人的陪同和同意下使用本游戏及其在线功能。\n"
     "\n"
     "六、政策的更新\n"
     "本政策可能随游戏更新而修改，修改后的内容会在登录窗口中展示。";
+
+// Only a contact that the build sets is offered; without one the texts make no such promise.
+std::string WithContact(const char* text, const char* section, const std::string& contact) {
+  std::string out = text;
+  if (!contact.empty())
+    out += std::string("\n\n") + section + "\n如有任何疑问，请通过以下方式联系我们：" + contact +
+           "。设置中的“加入我们”页面也写有这一联系方式。";
+  return out;
+}
+
+}  // namespace
+
+std::string UserAgreementText(const std::string& contact) {
+  return WithContact(kUserAgreementText, "八、联系我们", contact);
+}
+
+std::string PrivacyPolicyText(const std::string& contact) {
+  return WithContact(kPrivacyPolicyText, "七、联系我们", contact);
+}
 
 }  // namespace zorvat::menu

@@ -1,9 +1,11 @@
 #pragma once
+#include <string>
 
-// The two texts of the login window.
+// The two texts of the login window; `contact` is the join-us contact setting
+// (empty: none is offered).
 namespace zorvat::menu {
 
-extern const char* const kUserAgreementText;
-extern const char* const kPrivacyPolicyText;
+std::string UserAgreementText(const std::string& contact);
+std::string PrivacyPolicyText(const std::string& contact);
 
 }  // namespace zorvat::menu

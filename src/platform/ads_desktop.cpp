@@ -30,7 +30,7 @@ namespace {
 constexpr float kW = 540, kH = 960;
 constexpr int kLoadErrorCode = 20001;
 const char* const kLoadErrorMessage = "没有可播放的广告（桌面模拟的加载失败）";
-const char* const kAppName = "点将棋";
+const char* const kAppName = "Zorvat";
 const char* const kAppFile = "dianjiangqi.apk";
 constexpr int64_t kAppBytes = 48 * 1024 * 1024;
 constexpr float kDownloadStep = 0.5f;  // seconds per quarter of the download

@@ -40,6 +40,7 @@ constexpr StringKey kStringKeys[] = {
     {"adCodeId", &Config::adCodeId},
     {"adUserId", &Config::adUserId},
     {"adStandInMode", &Config::adStandInMode},
+    {"joinUsContact", &Config::joinUsContact},
     {"fontPath", &Config::fontPath},
     {"serifFontPath", &Config::serifFontPath},
 };

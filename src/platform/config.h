@@ -32,6 +32,10 @@ struct Config {
   // "off-main-thread" or "download" (fail on purpose, for trying error paths).
   std::string adStandInMode = "normal";
 
+  // How players reach us, shown in the join-us panel and the legal texts;
+  // empty: none is offered.
+  std::string joinUsContact;
+
   std::string fontPath;       // override for the Chinese sans face
   std::string serifFontPath;  // override for the piece characters
 };

@@ -4,6 +4,7 @@
 #include "engine/ui.h"
 #include "menu/agreement_texts.h"
 #include "menu/home_controller.h"
+#include "platform/config.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "settings/sound_manager.h"
@@ -17,12 +18,12 @@ namespace pal = ui::palette;
 
 void BuildTitle(eng::GameObject* canvas) {
   eng::GameObject* title = ui::MakeGroup(canvas, "Title", {0, 40, 540, 270});
-  Label* name = ui::MakeLabel(title, "GameName", {0, 0, 540, 150}, "点将棋", 110, pal::kRed);
+  Label* name = ui::MakeLabel(title, "GameName", {0, 0, 540, 150}, "Zorvat", 104, pal::kRed);
   name->serif = true;
   name->bold = true;
   name->shadow = true;
   name->wrap = false;
-  // Two chess discs flank the Latin name.
+  // Two chess discs flank the tagline.
   const std::pair<const char*, eng::Rect> discs[] = {{"车", {62, 152, 76, 76}}, {"炮", {402, 152, 76, 76}}};
   for (auto& [ch, rect] : discs) {
     std::string side = rect.x < 270 ? "L" : "R";
@@ -31,12 +32,10 @@ void BuildTitle(eng::GameObject* canvas) {
     l->serif = true;
     l->bold = true;
   }
-  Label* latin = ui::MakeLabel(title, "Zorvat", {140, 160, 260, 60}, "ZORVAT", 44, pal::kGold);
-  latin->serif = true;
-  latin->bold = true;
-  latin->shadow = true;
-  Label* tag = ui::MakeLabel(title, "Tagline", {0, 232, 540, 34}, "象棋为子  ·  孔明棋为局", 22, pal::kIvory);
+  Label* tag = ui::MakeLabel(title, "Tagline", {140, 160, 260, 60}, "象棋为子 · 孔明棋为局", 22, pal::kGold);
+  tag->bold = true;
   tag->shadow = true;
+  tag->wrap = false;
 }
 
 // Menu buttons that lead elsewhere tick like every other button of the game.
@@ -77,7 +76,7 @@ void BuildMainPage(eng::GameObject& root) {
   hc->loginWindow = lw;
 
   eng::GameObject* elements = ui::MakePanel(lw, "LoginElements", {50, 30, 440, 430});
-  ui::MakeLabel(elements, "Welcome", {20, 26, 400, 44}, "欢迎来到点将棋", 32, pal::kInk)->bold = true;
+  ui::MakeLabel(elements, "Welcome", {20, 26, 400, 44}, "欢迎来到Zorvat", 32, pal::kInk)->bold = true;
   ui::MakeLabel(elements, "Hint", {20, 80, 400, 64}, "登录游戏平台账号后，无尽模式的最高分可登上排行榜", 21,
                 pal::kMuted);
   ui::MakeButton(elements, "BTN_Login", {70, 170, 300, 80}, "登录", ButtonStyle::Primary, 34)
@@ -98,9 +97,10 @@ void BuildMainPage(eng::GameObject& root) {
     hc->ClickProvacyPolicy();
   });
 
-  const std::pair<const char*, std::pair<const char*, const char*>> views[] = {
-      {"SV_UserAgreement", {"用户协议", menu::kUserAgreementText}},
-      {"SV_ProvacyPolicy", {"隐私政策", menu::kPrivacyPolicyText}}};
+  const std::string& contact = GetConfig().joinUsContact;
+  const std::pair<const char*, std::pair<const char*, std::string>> views[] = {
+      {"SV_UserAgreement", {"用户协议", menu::UserAgreementText(contact)}},
+      {"SV_ProvacyPolicy", {"隐私政策", menu::PrivacyPolicyText(contact)}}};
   for (auto& [name, content] : views) {
     // Tall enough to read: reaches up over the title.
     eng::GameObject* view = ui::MakeTextView(lw, name, {20, -260, 500, 870}, content.first, content.second);

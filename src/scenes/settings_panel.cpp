@@ -3,6 +3,7 @@
 #include "assets/sounds.h"
 #include "engine/modal.h"
 #include "online/data_deletion.h"
+#include "platform/config.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "settings/set_controller.h"
@@ -57,8 +58,10 @@ constexpr SwitchRow kRows[] = {
 
 const char* const kJoinUsText =
     "我们是一支小小的独立团队，正在寻找志同道合的伙伴："
-    "会写代码、会画画、会作曲，或者只是爱下棋，都欢迎加入。\n\n"
-    "遇到问题、有好点子、想到新的吐槽台词，都请告诉我们。"
+    "会写代码、会画画、会作曲，或者只是爱下棋。";
+// Only with a contact to reach us by.
+const char* const kJoinUsInvite =
+    "\n\n想加入，或者遇到问题、有好点子、想到新的吐槽台词，都请告诉我们。"
     "主公的每一条建议，我们都会认真看。";
 
 }  // namespace
@@ -141,9 +144,16 @@ void AddSettingsPanel(eng::GameObject* canvas) {
   ui::MakePanel(join, "Panel", {0, 0, kJoin.w, kJoin.h}, art::PanelStyle::Paper);
   auto* joinTitle = ui::MakeLabel(join, "Title", {0, 16, kJoin.w, 56}, "加入我们", 36);
   joinTitle->bold = true;
-  auto* body = ui::MakeLabel(join, "Text", {30, 84, kJoin.w - 60, 280}, kJoinUsText, 24,
+  const std::string& contact = GetConfig().joinUsContact;
+  auto* body = ui::MakeLabel(join, "Text", {30, 84, kJoin.w - 60, 250},
+                             std::string(kJoinUsText) + (contact.empty() ? "" : kJoinUsInvite), 24,
                              ui::palette::kInk, eng::Label::Align::Left);
   body->valign = eng::Label::VAlign::Top;
+  if (!contact.empty()) {
+    auto* line = ui::MakeLabel(join, "Contact", {30, 334, kJoin.w - 60, 50}, "联系方式：" + contact, 24,
+                               ui::palette::kRed, eng::Label::Align::Left);
+    line->bold = true;
+  }
   auto* closeJoin = ui::MakeButton(join, "CloseButton", {(kJoin.w - 170) / 2, kJoin.h - 80, 170, 60},
                                    "知道了", art::ButtonStyle::Primary, 26);
   closeJoin->AddListener([sc = eng::Handle<SetController>(sc)] {

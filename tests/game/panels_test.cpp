@@ -4,6 +4,7 @@
 #include "board_fixture.h"
 #include "game/pieces/dianjiangling.h"
 #include "online/data_deletion.h"
+#include "platform/config.h"
 #include "settings/set_controller.h"
 
 namespace zorvat::testing {
@@ -153,6 +154,35 @@ TEST_F(PanelsTest, ASecondPressWhileAPieceOrTokenIsHeldIsIgnored) {
   app.Step();
   EXPECT_NE(KindAt({3, 2}), rules::kZu) << "the held token is the one dropped";
   EXPECT_EQ(CountChildren("Selected"), 0);
+}
+
+}  // namespace
+}  // namespace zorvat::testing
+
+namespace zorvat::testing {
+namespace {
+
+std::string AllText(eng::GameObject* o) {
+  std::string all;
+  if (!o) return all;
+  if (auto* l = o->GetComponent<eng::Label>()) all += l->text + "\n";
+  for (auto& c : o->children()) all += AllText(c.get());
+  return all;
+}
+
+TEST_F(BoardTest, JoinUsShowsTheContactOnlyWhenOneIsSet) {
+  for (const char* contact : {"", "zorvat@example.com"}) {
+    SCOPED_TRACE(contact);
+    Config cfg;
+    cfg.joinUsContact = contact;
+    SetConfig(cfg);
+    Load(1);
+    const std::string text = AllText(app.Find(kJoinUs));
+    EXPECT_EQ(app.Find(std::string(kJoinUs) + "/Contact") != nullptr, *contact != 0);
+    EXPECT_EQ(text.find("告诉我们") != std::string::npos, *contact != 0) << "no invitation without a way to reach us";
+    if (*contact) EXPECT_NE(text.find(std::string("联系方式：") + contact), std::string::npos);
+  }
+  SetConfig(Config{});
 }
 
 }  // namespace

@@ -48,3 +48,37 @@ TEST_F(MenuTest, BackOnTheAccountSheetCancelsTheLogin) {
 
 }  // namespace
 }  // namespace zorvat::testing
+
+namespace zorvat::testing {
+namespace {
+
+std::string AllText(eng::GameObject* o) {
+  std::string all;
+  if (!o) return all;
+  if (auto* l = o->GetComponent<eng::Label>()) all += l->text + "\n";
+  for (auto& c : o->children()) all += AllText(c.get());
+  return all;
+}
+
+TEST_F(MenuTest, LegalTextsNameTheGameAndOfferOnlyAContactThatIsSet) {
+  for (const char* contact : {"", "zorvat@example.com"}) {
+    SCOPED_TRACE(contact);
+    Config cfg;
+    cfg.joinUsContact = contact;
+    SetConfig(cfg);
+    OpenMenu();
+    for (const char* view : {kUserAgreement, kPrivacyPolicy}) {
+      const std::string text = AllText(app.Find(view));
+      EXPECT_NE(text.find("Zorvat"), std::string::npos) << view;
+      EXPECT_EQ(text.find("点将棋"), std::string::npos) << view;
+      // The menu has no settings: the texts say where they are.
+      EXPECT_NE(text.find("对局画面中点右上角的“设”"), std::string::npos) << view;
+      EXPECT_EQ(text.find("联系我们") != std::string::npos, *contact != 0) << view;
+      if (*contact) EXPECT_NE(text.find(contact), std::string::npos) << view;
+    }
+    EXPECT_NE(AllText(app.Find("Canvas/Title")).find("Zorvat"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace zorvat::testing
