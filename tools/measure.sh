@@ -17,7 +17,7 @@ AUDIO=${AUDIO:-none}
 
 if [[ -z $BIN ]]; then
   cmake -S "$ROOT" -B "$ROOT/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVAT_TESTS=OFF \
-    -DZORVAT_BENCH=OFF >/dev/null
+    -DZORVAT_BENCH=OFF -DZORVAT_DEV_LOGIN=ON >/dev/null
   cmake --build "$ROOT/build-release" --target zorvat >/dev/null
   BIN=$ROOT/build-release/zorvat
 fi

@@ -8,7 +8,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${ZORVAT_BUILD_DIR:-$ROOT/build-release}
 
 "$ROOT/tools/setup.sh"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVAT_TESTS=OFF -DZORVAT_BENCH=OFF
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVAT_TESTS=OFF -DZORVAT_BENCH=OFF -DZORVAT_DEV_LOGIN=OFF
 cmake --build "$BUILD" --target zorvat zorvat-cloud
 # The stand-in keeps its data (and its certificate) beside the game's.
 args=("$@")

@@ -7,7 +7,7 @@ BUILD=${ZORVAT_BUILD_DIR:-$ROOT/build-test}
 JOBS=${JOBS:-$(nproc)}
 
 "$ROOT/tools/setup.sh"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAT_DEV_LOGIN=ON
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS"

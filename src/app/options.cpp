@@ -36,7 +36,7 @@ bool ParseWindow(const std::string& s, int& w, int& h) {
 
 }  // namespace
 
-ParseResult ParseArgs(const std::vector<std::string>& args) {
+ParseResult ParseArgs(const std::vector<std::string>& args, bool devLoginBuilt) {
   ParseResult r;
   Options& o = r.options;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -73,6 +73,10 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
       o.version = true;
     } else if (arg == "--dev-login") {
       if (!noValue()) return r;
+      if (!devLoginBuilt) {
+        r.error = kDevLoginRefused;
+        return r;
+      }
       o.devLogin = true;
     } else if (arg == "--scene") {
       if (!needValue("a scene name")) return r;
@@ -125,7 +129,7 @@ std::string Usage(const std::string& program) {
          "  --seed N           seed the random draws for a reproducible run\n"
          "  --data-dir DIR     keep preferences, log and accounts in DIR\n"
          "  --window WxH       initial window size in pixels (default 540x960)\n"
-         "  --dev-login        skip the platform login (development run)\n"
+         "  --dev-login        skip the platform login (test builds only)\n"
          "  --print-pref KEY   print the stored value of KEY and exit\n";
 }
 

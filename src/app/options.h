@@ -9,6 +9,15 @@ namespace zorvat::app {
 
 inline constexpr const char* kDefaultScene = "MainPageScene";
 
+// Whether this build accepts --dev-login (the test builds).
+#ifdef ZORVAT_DEV_LOGIN
+inline constexpr bool kDevLoginBuilt = true;
+#else
+inline constexpr bool kDevLoginBuilt = false;
+#endif
+inline constexpr const char* kDevLoginRefused =
+    "--dev-login is only accepted by test builds (configure with -DZORVAT_DEV_LOGIN=ON)";
+
 struct Options {
   bool help = false;
   bool version = false;
@@ -26,7 +35,8 @@ struct ParseResult {
   std::string error;  // non-empty: bad command line
 };
 
-ParseResult ParseArgs(const std::vector<std::string>& args);  // without argv[0]
+// Without argv[0]. `devLoginBuilt` false refuses --dev-login.
+ParseResult ParseArgs(const std::vector<std::string>& args, bool devLoginBuilt = kDevLoginBuilt);
 std::string Usage(const std::string& program);
 
 // Reads an environment variable; returns nullopt when unset.

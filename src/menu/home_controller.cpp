@@ -26,12 +26,30 @@ void LogUnhandled(const char* where, F&& f) {
   }
 }
 
+bool IsDigits(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 platform::AccountService& Service() {
   if (auto* s = platform::Accounts()) return *s;
   throw std::runtime_error("账号服务不可用");
 }
 
 }  // namespace
+
+bool IsLocalCloudHost(const std::string& url) {
+  for (const std::string host : {"https://127.0.0.1", "https://localhost"}) {
+    if (url.compare(0, host.size(), host) != 0) continue;
+    std::string rest = url.substr(host.size());
+    if (rest.empty()) return true;
+    if (rest[0] == '/') return true;
+    if (rest[0] != ':') return false;  // e.g. localhost.example.com or 127.0.0.1@elsewhere
+    rest.erase(0, 1);
+    const std::string port = rest.substr(0, rest.find('/'));
+    return IsDigits(port) && port.size() <= 5;
+  }
+  return false;
+}
 
 void HomeController::Awake() {
   if (auto* b = mode1Button.get()) b->AddListener([this] { ChangeToMode1(); });
@@ -177,6 +195,11 @@ void HomeController::Login() {
         }
         eng::log::Info("当前未登录");
         if (GetConfig().devLogin) {
+          // The shared test id must never write to or delete from a real ranking.
+          if (!IsLocalCloudHost(GetConfig().cloudApiHost)) {
+            eng::log::Error("开发登录已拒绝：cloudApiHost 不是本机的模拟云服务（https://127.0.0.1 或 https://localhost）");
+            return;
+          }
           userId = kTestUserId;
           userNickName = platform::BoundedNickname(GetConfig().testNickname);
           h->FinishLogin(nullptr);

@@ -9,6 +9,11 @@
 
 namespace zorvat {
 
+// An https address on this machine (127.0.0.1 or localhost, any port): the
+// local stand-in of the cloud service, the only one a development identity
+// may reach.
+bool IsLocalCloudHost(const std::string& url);
+
 // The main menu: the agreement gate, the log-in and the scene buttons. The
 // login identity is inherited, so HomeController::isLogin and
 // LoginIdentity::isLogin are the same variable.

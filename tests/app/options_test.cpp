@@ -35,7 +35,7 @@ TEST(ParseArgs, AcceptsEveryOption) {
       {{"--scene", "A", "--scene", "B"}, "B", std::nullopt, "", 540, 960, false},
   };
   for (const ArgsCase& c : cases) {
-    ParseResult r = ParseArgs(c.args);
+    ParseResult r = ParseArgs(c.args, true);
     SCOPED_TRACE(::testing::PrintToString(c.args));
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.options.scene, c.scene);
@@ -47,6 +47,18 @@ TEST(ParseArgs, AcceptsEveryOption) {
     EXPECT_FALSE(r.options.help);
     EXPECT_FALSE(r.options.version);
   }
+}
+
+TEST(ParseArgs, DevLoginIsRefusedOutsideTestBuilds) {
+  for (auto args : {std::vector<std::string>{"--dev-login"},
+                    std::vector<std::string>{"--scene", "EndlessModeScene", "--dev-login"}}) {
+    ParseResult r = ParseArgs(args, false);
+    EXPECT_EQ(r.error, kDevLoginRefused);
+    EXPECT_FALSE(r.options.devLogin);
+  }
+  EXPECT_EQ(ParseArgs({"--dev-login"}, true).error, "");
+  // This build says which it is, as its configuration asked.
+  EXPECT_EQ(ParseArgs({"--dev-login"}).error.empty(), kDevLoginBuilt);
 }
 
 TEST(ParseArgs, FlagsAndPrintPref) {
