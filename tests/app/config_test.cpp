@@ -187,9 +187,12 @@ TEST_F(ConfigTest, SettingsAndSecretFilesThatAreNoFilesOrTooLargeAreRefused) {
     });
     if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       ADD_FAILURE() << "blocked opening a FIFO";
-      for (const fs::path& p : {dir / "settings.json", dir / "cloud" / "app-secret"}) {
-        int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
+      // Stand in for the writer that never comes, until the reads give up.
+      while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        for (const fs::path& p : {dir / "settings.json", dir / "cloud" / "app-secret"}) {
+          int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd >= 0) ::close(fd);
+        }
       }
     }
     auto [c, secret] = done.get();

@@ -224,8 +224,10 @@ TEST_F(DesktopAccountTest, AccountFileThatCannotBeOpenedIsOneErrorAndLoggedOut) 
     auto made = std::async(std::launch::async, [&] { return Make(); });
     if (made.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       ADD_FAILURE() << "start-up blocked opening the account file";
-      int fd = ::open(File().c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
+      while (made.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        int fd = ::open(File().c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
     }
     std::unique_ptr<platform::AccountService> s;
     ASSERT_NO_THROW(s = made.get());
