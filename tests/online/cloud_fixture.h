@@ -105,6 +105,18 @@ inline nlohmann::json Record(const std::string& userid, const std::string& nickn
           {"time", time}};
 }
 
+// Puts back what a cloud test changed of the process: the queue, the
+// transport, the settings, the identity and the token cache.
+inline void ForgetCloudState() {
+  online::SetCloud(nullptr);
+  platform::SetHttp(nullptr);
+  SetConfig(Config{});
+  LoginIdentity::token.clear();
+  LoginIdentity::isLogin = false;
+  LoginIdentity::userId.clear();
+  LoginIdentity::userNickName.clear();
+}
+
 // Sets the cloud settings, the scripted transport and a manual queue; the
 // token cache starts empty and the identity logged in as "u1"/"玩家一".
 class CloudTest : public ::testing::Test {
@@ -126,15 +138,7 @@ class CloudTest : public ::testing::Test {
     LoginIdentity::userId = "u1";
     LoginIdentity::userNickName = "玩家一";
   }
-  ~CloudTest() override {
-    online::SetCloud(nullptr);
-    platform::SetHttp(nullptr);
-    SetConfig(Config{});
-    LoginIdentity::token.clear();
-    LoginIdentity::isLogin = false;
-    LoginIdentity::userId.clear();
-    LoginIdentity::userNickName.clear();
-  }
+  ~CloudTest() override { ForgetCloudState(); }
 
   // Runs every queued exchange, then the frames that take their answers,
   // until nothing more is queued.

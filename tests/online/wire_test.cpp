@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "game/board/game_controller.h"
 #include "menu/identity.h"
+#include "online/cloud_fixture.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
 #include "online/ranking_history_map.h"
@@ -104,15 +105,7 @@ class WireTest : public ::testing::Test {
     LoginIdentity::token.clear();
     Use(cloud_->url(), cloud_->secret(), 10000);
   }
-  void TearDown() override {
-    online::SetCloud(nullptr);
-    platform::SetHttp(nullptr);
-    SetConfig(Config{});
-    LoginIdentity::token.clear();
-    LoginIdentity::isLogin = false;
-    LoginIdentity::userId.clear();
-    LoginIdentity::userNickName.clear();
-  }
+  void TearDown() override { ForgetCloudState(); }
 
   void Use(const std::string& host, const std::string& secret, long totalMs) {
     online::SetCloud(nullptr);
