@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "engine/files.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -163,7 +165,7 @@ bool EnsureDir(const std::string& dir, std::string& error) {
     return false;
   }
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  eng::files::CreatePrivateDirectories(dir, ec);
   if (ec || !fs::is_directory(dir, ec)) {
     error = "cannot create data directory " + dir + ": " +
             (ec ? ec.message() : std::string("not a directory"));

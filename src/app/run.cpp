@@ -10,6 +10,7 @@
 #include "app/warm_up.h"
 #include "engine/backend/sdl/sdl_app.h"
 #include "engine/engine.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
@@ -86,7 +87,7 @@ int RunMain(int argc, char** argv) {
     // read as it is fails the query (the reason is on standard error). The
     // directory is made as on every start, but need not be writable.
     std::error_code ec;
-    if (!dataDir.empty()) std::filesystem::create_directories(dataDir, ec);
+    if (!dataDir.empty()) eng::files::CreatePrivateDirectories(dataDir, ec);
     eng::Prefs store;
     if (dataDir.empty() || !store.OpenReadOnly(dataDir + "/prefs.sqlite3")) {
       if (dataDir.empty()) std::fprintf(stderr, "%s: no data directory\n", program.c_str());

@@ -1,5 +1,7 @@
 #include "engine/files.h"
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +89,33 @@ std::string Utf8Prefix(std::string_view s, size_t maxChars) {
     }
   }
   return std::string(s);
+}
+
+bool CreatePrivateDirectories(const std::string& dir, std::error_code& ec) {
+  namespace fs = std::filesystem;
+  ec.clear();
+  if (fs::is_directory(dir, ec)) return true;
+  const fs::path p = fs::path(dir).lexically_normal();
+  const fs::path parent = p.has_relative_path() ? p.parent_path() : fs::path();
+  if (!parent.empty() && parent != p && !fs::is_directory(parent, ec)) {
+    fs::create_directories(parent, ec);
+    if (ec) return false;
+  }
+  ec.clear();
+  if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) {
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  return fs::is_directory(p, ec);
+}
+
+bool EnsurePrivateFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  return errno == EEXIST;
 }
 
 }  // namespace eng::files

@@ -1,4 +1,5 @@
 #pragma once
+#include <system_error>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -33,5 +34,13 @@ std::optional<std::string> MoveAside(const std::string& path, const std::string&
 
 // At most `maxChars` UTF-8 characters of `s`, cut on a character boundary.
 std::string Utf8Prefix(std::string_view s, size_t maxChars);
+
+// The player's files are for the player alone: a directory made here is
+// 0700 (its missing parents get the usual mode), a file 0600. Existing ones
+// keep their mode.
+bool CreatePrivateDirectories(const std::string& dir, std::error_code& ec);
+// Creates `path` empty with mode 0600 unless it exists; false only when it
+// neither existed nor could be made.
+bool EnsurePrivateFile(const std::string& path);
 
 }  // namespace eng::files

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "engine/files.h"
+
 namespace eng::log {
 namespace {
 
@@ -86,7 +88,10 @@ void SetFile(const std::string& path) {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
   if (s.file.is_open()) s.file.close();
-  if (!path.empty()) s.file.open(path, std::ios::app);
+  if (!path.empty()) {
+    files::EnsurePrivateFile(path);  // the log may name the player
+    s.file.open(path, std::ios::app);
+  }
 }
 
 void SetStderr(bool on) {

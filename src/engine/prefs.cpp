@@ -61,6 +61,8 @@ Prefs::Status Prefs::OpenDb(const std::string& path, bool readOnly, int waitMs, 
   }
   sqlite3* db = nullptr;
   const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  // SQLite would make a new store 0644; its journals take the store's mode.
+  if (!readOnly) files::EnsurePrivateFile(path);
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   auto fail = [&](int code) {
     why = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);

@@ -1,5 +1,6 @@
 #include "platform/account_desktop.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -102,8 +103,12 @@ struct State {
     j["loggedIn"] = loggedIn && account.has_value();
     std::string tmp = file + ".tmp";
     std::error_code ec;
-    fs::create_directories(fs::path(file).parent_path(), ec);
-    FILE* f = std::fopen(tmp.c_str(), "wb");
+    eng::files::CreatePrivateDirectories(fs::path(file).parent_path().string(), ec);
+    // The account is the player's alone.
+    fs::remove(tmp, ec);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !f) ::close(fd);
     bool ok = f != nullptr;
     if (ok) {
       std::string text = j.dump(2) + "\n";
