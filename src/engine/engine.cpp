@@ -16,6 +16,40 @@ constexpr float kEndOfFrame = -1.0f;
 constexpr float kTapSlop = 12.0f;  // pixels a press may wander and still be a tap
 }  // namespace
 
+float TextMetrics::LineWidth(const std::string& text, float fontSize, bool) const {
+  float w = 0;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = text[i];
+    int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    w += len == 1 ? fontSize * 0.5f : fontSize;
+    i += len;
+  }
+  return w;
+}
+
+std::string FitOneLine(const std::string& text, float fontSize, float width, bool bold,
+                       const TextMetrics& metrics) {
+  std::string line;
+  line.reserve(text.size());
+  for (unsigned char c : text) line += (c < 0x20 || c == 0x7F) ? ' ' : char(c);
+  if (metrics.LineWidth(line, fontSize, bold) <= width) return line;
+  // Character boundaries, then the longest prefix that fits with the ellipsis.
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i < line.size(); ++i)
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  size_t lo = 0, hi = cuts.size();  // cuts[lo] fits (an empty prefix always counts)
+  while (lo + 1 < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (metrics.LineWidth(line.substr(0, cuts[mid]) + "…", fontSize, bold) <= width)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  std::string head = line.substr(0, lo < cuts.size() ? cuts[lo] : 0);
+  while (!head.empty() && head.back() == ' ') head.pop_back();
+  return head + "…";
+}
+
 float TextMetrics::WrappedHeight(const std::string& text, float fontSize, float width, bool) const {
   // Without fonts: CJK characters are one em wide, ASCII half.
   float lineW = 0, lines = 1;

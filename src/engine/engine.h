@@ -25,7 +25,14 @@ struct TextMetrics {
   virtual ~TextMetrics() = default;
   // Height in pixels of `text` wrapped at `width`.
   virtual float WrappedHeight(const std::string& text, float fontSize, float width, bool bold) const;
+  // Width in pixels of `text` on one line.
+  virtual float LineWidth(const std::string& text, float fontSize, bool bold) const;
 };
+
+// `text` on one line within `width`: line breaks and other control characters
+// become spaces, and what does not fit is cut at a character with "…".
+std::string FitOneLine(const std::string& text, float fontSize, float width, bool bold,
+                       const TextMetrics& metrics);
 
 // The frame loop, scenes, time, pointer and the services components use.
 // One engine exists at a time; components reach it through Engine::Get().

@@ -203,7 +203,9 @@ class DesktopAccountService : public AccountService {
     const eng::Color grey = eng::Color::Rgb(110, 110, 110);
     Text(sheet, "Title", {30, 24, 480, 44}, "使用游戏平台账号登录", 30, ink, true);
     Text(sheet, "App", {30, 76, 480, 32}, "Zorvat 申请获取你的昵称和账号标识", 21, grey);
-    Text(sheet, "Nickname", {30, 120, 480, 44}, "昵称：" + nickname, 26, ink);
+    eng::Label* name = Text(sheet, "Nickname", {30, 120, 480, 44}, "", 26, ink);
+    name->wrap = false;
+    name->text = eng::FitOneLine("昵称：" + nickname, name->fontSize, 480, false, eng::Engine::Get().textMetrics());
 
     auto answered = std::make_shared<bool>(false);
     auto shared = std::make_shared<LoginCallback>(std::move(done));

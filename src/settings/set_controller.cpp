@@ -46,8 +46,13 @@ void Wire(const eng::Handle<eng::Button>& button, SetController* self, F toggle)
   }
 }
 
-void SetText(const eng::Handle<eng::Label>& label, std::string text) {
-  if (auto* l = label.get()) l->text = std::move(text);
+// Outside text on one line of its label, shortened with "…" where it is too long.
+void SetOneLine(const eng::Handle<eng::Label>& label, const std::string& text) {
+  eng::Label* l = label.get();
+  if (!l) return;
+  auto* rt = l->gameObject()->GetComponent<eng::RectTransform>();
+  l->wrap = false;
+  l->text = rt ? eng::FitOneLine(text, l->fontSize, rt->rect.w, l->bold, eng::Engine::Get().textMetrics()) : text;
 }
 
 }  // namespace
@@ -161,8 +166,8 @@ void SetController::InitUserInfo() {
     return;
   }
   Show(userInfo, true);
-  SetText(userIdText, "用户Id：" + LoginIdentity::userId);
-  SetText(userNickNameText, "用户昵称：" + LoginIdentity::userNickName);
+  SetOneLine(userIdText, "用户Id：" + LoginIdentity::userId);
+  SetOneLine(userNickNameText, "用户昵称：" + LoginIdentity::userNickName);
 }
 
 void SetController::Logout() {

@@ -314,4 +314,12 @@ float FontTextMetrics::WrappedHeight(const std::string& whole, float fontSize, f
   return h;
 }
 
+float FontTextMetrics::LineWidth(const std::string& text, float fontSize, bool bold) const {
+  int px = std::max(1, int(std::lround(fontSize)));
+  TTF_Font* font = fonts_->Get(bold ? FaceKind::Bold : FaceKind::Regular, px);
+  int w = 0, h = 0;
+  if (!font || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return TextMetrics::LineWidth(text, fontSize, bold);
+  return float(w);
+}
+
 }  // namespace eng::sdl

@@ -61,6 +61,7 @@ class FontTextMetrics : public TextMetrics {
  public:
   explicit FontTextMetrics(std::shared_ptr<FontLibrary> fonts) : fonts_(std::move(fonts)) {}
   float WrappedHeight(const std::string& text, float fontSize, float width, bool bold) const override;
+  float LineWidth(const std::string& text, float fontSize, bool bold) const override;
 
  private:
   std::shared_ptr<FontLibrary> fonts_;
