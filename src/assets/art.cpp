@@ -206,8 +206,10 @@ eng::ImagePtr Board() {
 
 // ---------------------------------------------------------------- pieces and markers
 
-eng::ImagePtr PieceDisc(int type) {
-  const int S = int(0.9f * kWorldPx + 0.5f);
+eng::ImagePtr PieceDisc(int type) { return PieceDiscAt(type, int(0.9f * kWorldPx + 0.5f)); }
+
+eng::ImagePtr PieceDiscAt(int type, int size) {
+  const int S = ClampSize(size);
   const float c = S * 0.5f;
   const float R = S * 0.435f;  // top face
   const float side = S * 0.035f;

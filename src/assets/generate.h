@@ -14,6 +14,8 @@ constexpr float kBoardUnits = 7.6f;
 eng::ImagePtr Background(int w, int h);
 eng::ImagePtr Board();
 eng::ImagePtr PieceDisc(int type);
+// The same disc on a `size`-pixel square (the desktop icon).
+eng::ImagePtr PieceDiscAt(int type, int size);
 eng::ImagePtr OwnHoleMarker();
 eng::ImagePtr LandingMarker();
 eng::ImagePtr TokenTablet();
