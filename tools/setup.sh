@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # real-window tests and measurements
   xvfb xfonts-base xauth xdotool imagemagick x11-utils python3 time
+  # packaging and its tests
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

@@ -183,6 +183,11 @@ bool EnsureDir(const std::string& dir, std::string& error) {
   return true;
 }
 
+// Where the build installs the shipped settings, seen from the installed binary.
+#ifndef ZORVAT_SHARE_FROM_BIN
+#define ZORVAT_SHARE_FROM_BIN "../share/zorvat"
+#endif
+
 std::string SettingsPath(const std::string& dataDir, const std::string& exeDir) {
   std::error_code ec;
   if (!dataDir.empty()) {
@@ -192,7 +197,7 @@ std::string SettingsPath(const std::string& dataDir, const std::string& exeDir) 
   if (exeDir.empty()) return "";
   const fs::path base(exeDir);
   for (const fs::path& p : {base / "config" / "settings.json", base / ".." / "config" / "settings.json",
-                            base / ".." / "share" / "zorvat" / "settings.json"}) {
+                            base / ZORVAT_SHARE_FROM_BIN / "settings.json"}) {
     if (fs::is_regular_file(p, ec)) return p.lexically_normal().string();
   }
   return "";

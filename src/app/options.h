@@ -52,8 +52,8 @@ std::string ResolveDataDir(const std::string& cliDir, const EnvLookup& env);
 bool EnsureDir(const std::string& dir, std::string& error);
 
 // <dataDir>/settings.json when it exists, else the first shipped
-// config/settings.json found from `exeDir` (beside the binary, one level up,
-// or under share/zorvat), else "".
+// config/settings.json found from `exeDir` (beside the binary, one level up),
+// else the installed share/zorvat/settings.json of the binary's prefix, else "".
 std::string SettingsPath(const std::string& dataDir, const std::string& exeDir);
 
 }  // namespace zorvat::app

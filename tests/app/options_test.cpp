@@ -175,5 +175,25 @@ TEST_F(SettingsPathTest, PrefersTheDataDirThenTheShippedFile) {
   EXPECT_EQ(SettingsPath(data.string(), exe.string()), (data / "settings.json").string());
 }
 
+// An installed game at any prefix: PREFIX/bin/zorvat reads PREFIX/share/zorvat/settings.json.
+TEST_F(SettingsPathTest, FindsTheInstalledSettingsOfItsOwnPrefix) {
+  fs::path data = dir / "data";
+  fs::create_directories(data);
+  for (const char* prefix : {"usr", "usr/local", "opt/zorvat", "home/games"}) {
+    SCOPED_TRACE(prefix);
+    fs::path bin = dir / prefix / "bin";
+    fs::create_directories(bin);
+    EXPECT_EQ(SettingsPath(data.string(), bin.string()), "") << "nothing shipped yet";
+    fs::path shipped = dir / prefix / "share" / "zorvat" / "settings.json";
+    Write(shipped, "{}");
+    EXPECT_EQ(SettingsPath(data.string(), bin.string()), shipped.string()) << "a clean path, no bin/..";
+    fs::remove(shipped);
+  }
+  Write(dir / "usr" / "share" / "zorvat" / "settings.json", "{}");
+  Write(data / "settings.json", "{}");
+  EXPECT_EQ(SettingsPath(data.string(), (dir / "usr" / "bin").string()), (data / "settings.json").string())
+      << "the player's own settings win";
+}
+
 }  // namespace
 }  // namespace zorvat::app
