@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test, the
-# real-window ones under Xvfb included.
+# real-window ones under Xvfb included; then builds again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the unit and
+# real-window tests on that build.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${ZORVAT_BUILD_DIR:-$ROOT/build-test}
+ASAN_BUILD=${ZORVAT_ASAN_BUILD_DIR:-$ROOT/build-asan}
 JOBS=${JOBS:-$(nproc)}
 
 "$ROOT/tools/setup.sh"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAT_DEV_LOGIN=ON
 cmake --build "$BUILD" -j "$JOBS"
-cd "$BUILD"
-ctest --output-on-failure -j "$JOBS"
+# A failing test does not hide the sanitizer run: both report, then the
+# status says whether either failed.
+status=0
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS") || status=1
+
+# Any finding fails: UBSan stops at the first, LeakSanitizer fails the exit
+# status of a process that leaked outside tools/lsan.supp.
+SAN_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAT_DEV_LOGIN=ON -DZORVAT_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$SAN_FLAGS" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+cmake --build "$ASAN_BUILD" -j "$JOBS"
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS=suppressions=$ROOT/tools/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd "$ASAN_BUILD" && ctest --output-on-failure -j "$JOBS") || status=1
+exit $status
