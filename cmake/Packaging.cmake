@@ -99,6 +99,7 @@ if(ZORVAT_TESTS AND TARGET zorvat AND TARGET zorvat-cloud AND ZORVAT_ICONS
     add_test(NAME packaging.${t}
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/${t}.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
               ${ZORVAT_APP_ID} "${_icon_sizes}")
-    set_tests_properties(packaging.${t} PROPERTIES TIMEOUT 240 LABELS packaging)
+    # Both rewrite and put back the build's install manifest.
+    set_tests_properties(packaging.${t} PROPERTIES TIMEOUT 240 LABELS packaging RESOURCE_LOCK zorvat_install_manifest)
   endforeach()
 endif()

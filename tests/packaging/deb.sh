@@ -12,7 +12,14 @@ for tool in cpack dpkg-deb dpkg-shlibdeps file; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
 done
 WORK=$(mktemp -d /tmp/zorvat-pkg-deb.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
+# cpack's staged install rewrites the build's install manifest with /usr
+# paths; put back the one of the user's own install, which the uninstall reads.
+MANIFEST=$BUILD/install_manifest.txt
+[[ -f $MANIFEST ]] && cp -p "$MANIFEST" "$WORK/manifest.orig"
+restore_manifest() {
+  if [[ -f $WORK/manifest.orig ]]; then cp -p "$WORK/manifest.orig" "$MANIFEST"; else rm -f "$MANIFEST"; fi
+}
+trap 'restore_manifest; rm -rf "$WORK"' EXIT
 
 cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" >"$WORK/cpack.txt" 2>&1 ||
   fail "cpack: $(cat "$WORK/cpack.txt")"

@@ -13,6 +13,15 @@ VERSION=${2:?} APP_ID=${3:?} SIZES=${4:?}
 e2e_setup packaging_install desktop-file-validate appstreamcli xprop file python3
 e2e_diagnose() { echo "--- game output"; cat "$WORK/game.txt" 2>/dev/null; }
 
+# cmake --install rewrites the build's install manifest; put back the one
+# of the user's own install, which the uninstall reads.
+MANIFEST=$BUILD/install_manifest.txt
+[[ -f $MANIFEST ]] && cp -p "$MANIFEST" "$WORK/manifest.orig"
+restore_manifest() {
+  if [[ -f $WORK/manifest.orig ]]; then cp -p "$WORK/manifest.orig" "$MANIFEST"; else rm -f "$MANIFEST"; fi
+}
+trap 'restore_manifest; e2e_cleanup' EXIT
+
 PREFIX=$WORK/prefix
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.txt" || fail "cmake --install: $(cat "$WORK/install.txt")"
 
