@@ -864,9 +864,13 @@ eng::ImagePtr Background(int w, int h) {
   return Cached({Kind::Background, w, h, 0}, [&] { return gen::Background(w, h); });
 }
 eng::ImagePtr Board() { return Cached({Kind::Board, 0, 0, 0}, [] { return gen::Board(); }); }
-eng::ImagePtr PieceDisc(int type) {
-  int k = (type >= 1 && type <= 3) ? 1 : 0;  // the three promoted kinds share a look
+eng::ImagePtr PieceDisc(DiscRing ring) {
+  const int k = ring == DiscRing::Red ? 1 : 0;
   return Cached({Kind::Piece, k, 0, 0}, [&] { return gen::PieceDisc(k); });
+}
+eng::ImagePtr PieceDisc(int type) {
+  // The three promoted kinds share a look.
+  return PieceDisc(type >= 1 && type <= 3 ? DiscRing::Red : DiscRing::Ink);
 }
 eng::ImagePtr OwnHoleMarker() { return Cached({Kind::Own, 0, 0, 0}, [] { return gen::OwnHoleMarker(); }); }
 eng::ImagePtr LandingMarker() {
@@ -889,6 +893,23 @@ eng::ImagePtr SwitchImage(int w, int h, bool on) {
 }
 eng::ImagePtr AchievementBadge(int index, int size) {
   return Cached({Kind::Badge, index, size, 0}, [&] { return gen::AchievementBadge(index, size); });
+}
+eng::ImagePtr UnearnedBadge(int index, int size) {
+  // Made from the coloured medal outside the cache's lock, which it takes too.
+  eng::ImagePtr colour = AchievementBadge(index, size);
+  return Cached({Kind::Badge, index, size, 1}, [&] {
+    auto img = std::make_shared<eng::Image>(colour->width, colour->height);
+    img->debugName = "unearned_badge";
+    for (size_t i = 0; i < img->pixels.size(); ++i) {
+      const eng::Color c = eng::Image::Unpack(colour->pixels[i]);
+      // Grey with its contrast halved and darkened, so no hue or shine is left
+      // to read as won; a trace of warmth keeps it on the wooden screen.
+      const float lum = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+      const float v = 0.18f + 0.42f * lum;
+      img->pixels[i] = eng::Image::Pack({v * 1.04f, v, v * 0.94f, c.a});
+    }
+    return eng::ImagePtr(img);
+  });
 }
 eng::ImagePtr EarnedMark(int size) {
   return Cached({Kind::Earned, size, 0, 0}, [&] { return gen::EarnedMark(size); });

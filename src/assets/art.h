@@ -14,7 +14,9 @@ enum class ButtonStyle { Primary, Secondary, Danger, Icon, Link };
 
 eng::ImagePtr Background(int w, int h);  // the screen's backdrop
 eng::ImagePtr Board();                  // the wooden cross with 33 carved holes; 7.6 world units square
-eng::ImagePtr PieceDisc(int type);      // ivory disc with ring; 0 soldier, 1-3 promoted (red ring)
+enum class DiscRing { Ink, Red };
+eng::ImagePtr PieceDisc(DiscRing ring);  // ivory disc with an ink or a red (promoted) ring
+eng::ImagePtr PieceDisc(int type);      // the disc of type 0 soldier, 1-3 promoted
 eng::ImagePtr OwnHoleMarker();          // gold ring; 1 world unit
 eng::ImagePtr LandingMarker();          // soft jade dot; 1 world unit
 eng::ImagePtr TokenTablet();            // red lacquer tablet; 0.6 x 0.8 world units
@@ -25,6 +27,7 @@ eng::ImagePtr ButtonImage(int w, int h, ButtonStyle style);
 eng::ImagePtr Checkbox(int size, bool checked);
 eng::ImagePtr SwitchImage(int w, int h, bool on);
 eng::ImagePtr AchievementBadge(int index, int size);  // 1..12, a medal for each
+eng::ImagePtr UnearnedBadge(int index, int size);     // the same medal in dull grey, not yet won
 eng::ImagePtr EarnedMark(int size);                   // the seal stamped on an earned entry
 
 }  // namespace zorvat::art

@@ -7,6 +7,7 @@
 #include "engine/sprite.h"
 #include "engine/trail.h"
 #include "engine/ui.h"
+#include "game/board/kinds.h"
 #include "game/board/qizi.h"
 #include "game/pieces/dianjiangling.h"
 #include "scenes/ui_kit.h"
@@ -30,15 +31,6 @@ constexpr float kPanelPixelsPerUnit = 64;
 // holes away; the piece places it beside itself while it is held.
 constexpr eng::Rect kPanelRect{0, 0, 114, 60};
 constexpr float kPanelLift = 1.0f;  // world units above the piece's centre, at rest
-
-const char* Glyph(int type) {
-  switch (type) {
-    case 1: return "车";
-    case 2: return "马";
-    case 3: return "炮";
-    default: return "卒";
-  }
-}
 
 void AddInfoPanel(eng::GameObject& piece) {
   eng::GameObject* canvasObj = piece.CreateChild("Canvas");
@@ -64,7 +56,7 @@ void AddInfoPanel(eng::GameObject& piece) {
     eng::Color color;
   };
   const Line lines[] = {
-      {"Text_Title", {5, 2, 104, 21}, "兵种：卒", 19, pal::kGold},
+      {"Text_Title", {5, 2, 104, 21}, PieceKinds()[rules::kZu].title, 19, pal::kGold},
       {"Text_Level", {5, 22, 104, 18}, "等级：1", 16, pal::kIvory},
       {"Text_KillNumber", {5, 40, 104, 18}, "杀敌数：0", 16, pal::kIvory},
   };
@@ -106,24 +98,27 @@ eng::Template LandingMarkerTemplate() { return MarkerTemplate(&art::LandingMarke
 
 eng::Template PieceTemplate(int type) {
   return [type](eng::GameObject& self) {
+    // A value no kind has looks like a soldier.
+    const PieceKind* row = FindKind(type);
+    const PieceKind& kind = row ? *row : PieceKinds()[rules::kZu];
     auto* sr = self.AddComponent<eng::SpriteRenderer>();
-    sr->image = art::PieceDisc(type);
+    sr->image = art::PieceDisc(kind.look.red ? art::DiscRing::Red : art::DiscRing::Ink);
     sr->size = {kDiscSize, kDiscSize};
     sr->sortingOrder = kRestingOrder;
-    sr->glyph = Glyph(type);
+    sr->glyph = kind.glyph;
     sr->glyphSize = 0.52f;
-    sr->glyphColor = type == 0 ? pal::kInk : pal::kRed;
+    sr->glyphColor = kind.look.red ? pal::kRed : pal::kInk;
     sr->glyphSerif = true;
 
     auto* col = self.AddComponent<eng::Collider>();
     col->shape = eng::Collider::Shape::Circle;
     col->radius = kDiscRadius;
 
-    // Soldiers carry a trail too, switched off; promoted kinds draw theirs
-    // in the level colour the promotion rules set.
+    // Every piece carries a trail, switched off where its kind draws none;
+    // the others draw theirs in the level colour the promotion rules set.
     auto* trail = self.AddComponent<eng::Trail>();
     trail->width = 0.42f;
-    if (type == 0) {
+    if (!kind.look.trail) {
       trail->duration = 0;
     } else {
       trail->duration = 0.3f;

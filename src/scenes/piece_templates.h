@@ -6,7 +6,7 @@
 // build exactly what the game builds.
 namespace zorvat::scenes {
 
-// type 0 soldier, 1 chariot, 2 horse, 3 cannon.
+// A piece of a kind in kinds.h, drawn as its row says.
 eng::Template PieceTemplate(int type);
 eng::Template OwnHoleMarkerTemplate();
 eng::Template LandingMarkerTemplate();

@@ -4,6 +4,8 @@
 
 #include "engine/log.h"
 #include "engine/random.h"
+#include "game/board/board_space.h"
+#include "game/board/kinds.h"
 #include "game/board/qizi.h"
 #include "game/board/rules.h"
 #include "game/pieces/dianjiangling.h"
@@ -21,8 +23,6 @@ constexpr int kSlots = 3;
 constexpr int kRefillThreshold = 7;
 constexpr int kRankingScore = 20;
 
-eng::Vec3 HolePosition(int x, int y) { return {float(x - 3), float(y - 3), 0}; }
-
 Qizi* QiziOf(const eng::ObjectHandle& h) {
   eng::GameObject* o = h.get();
   return o ? o->GetComponent<Qizi>() : nullptr;
@@ -31,10 +31,7 @@ Qizi* QiziOf(const eng::ObjectHandle& h) {
 }  // namespace
 
 GameController::GameController()
-    : tucaoJu("主公，此乃战车，很厉害的哦，可以横冲直撞无视距离杀敌！"),
-      tucaoMa("主公，此乃战马，除了具备普通士兵能力外，还可以走日~走日，马走日嘛。当心不要蹩马腿！"),
-      tucaoPao("主公，此乃炮车，杀敌后可以在敌后任意空地落脚，十分厉害！"),
-      tucaoMode3{
+    : tucaoMode3{
           "此乃无尽战场，棋子减少到7颗时会自动补充随机1到3颗",
           "将左上角的点将令拖到普通棋子上，会随机进阶为车马炮",
           "普通棋子在杀敌数到达3时，会随机进阶为车马炮",
@@ -214,17 +211,18 @@ void GameController::InitDianjianglings(int number) {
 }
 
 void GameController::InitTucao(int type) {
-  const std::vector<std::string>* lines = nullptr;
+  const PieceKind* k = FindKind(type);
+  if (!k) return;
   const std::string* line = nullptr;
-  switch (type) {
-    case 0:
-      lines = mode == 1 ? &tucaoMode1 : mode == 2 ? &tucaoMode2 : mode == 3 ? &tucaoMode3 : nullptr;
-      if (lines && !lines->empty()) line = &(*lines)[eng::RandomInt(0, int(lines->size()) - 1)];
-      break;
-    case 1: line = &tucaoJu; break;
-    case 2: line = &tucaoMa; break;
-    case 3: line = &tucaoPao; break;
-    default: break;
+  std::string own;
+  if (k->commentary) {
+    own = k->commentary;
+    line = &own;
+  } else {
+    // Drawn also without a label, so a seeded run draws the same numbers.
+    const std::vector<std::string>* lines =
+        mode == 1 ? &tucaoMode1 : mode == 2 ? &tucaoMode2 : mode == 3 ? &tucaoMode3 : nullptr;
+    if (lines && !lines->empty()) line = &(*lines)[eng::RandomInt(0, int(lines->size()) - 1)];
   }
   if (line && tucaoText) tucaoText->text = *line;
 }

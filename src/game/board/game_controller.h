@@ -42,9 +42,8 @@ class GameController : public eng::Component {
   std::string scorePrefix = "积分：";
   std::string bestScorePrefix = "最高分：";
 
-  std::string tucaoJu;
-  std::string tucaoMa;
-  std::string tucaoPao;
+  // The promoted kinds' lines are in their rows (kinds.h); a soldier shows
+  // one of its mode's lines.
   std::vector<std::string> tucaoMode3;
   std::vector<std::string> tucaoMode2;
   std::vector<std::string> tucaoMode1;

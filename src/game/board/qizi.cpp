@@ -5,7 +5,9 @@
 
 #include "engine/modal.h"
 #include "engine/ui.h"
+#include "game/board/board_space.h"
 #include "game/board/game_controller.h"
+#include "game/board/kinds.h"
 #include "settings/sound_manager.h"
 
 namespace zorvat {
@@ -17,20 +19,9 @@ constexpr float kFireCircleLife = 1.2f;
 constexpr int kHeldOrder = 2;
 constexpr int kRestingOrder = 1;
 
-eng::Vec3 HolePosition(int x, int y) { return {float(x - 3), float(y - 3), 0}; }
-
-rules::Cell MarkerHole(const eng::GameObject* marker) {
-  const eng::Vec3 p = marker->position();
-  return {static_cast<int>(std::trunc(p.x)) + 3, static_cast<int>(std::trunc(p.y)) + 3};
-}
-
 const char* KindTitle(int type) {
-  switch (type) {
-    case 1: return "兵种：车";
-    case 2: return "兵种：马";
-    case 3: return "兵种：炮";
-    default: return "兵种：卒";
-  }
+  const PieceKind* k = FindKind(type);
+  return k ? k->title : PieceKinds()[rules::kZu].title;
 }
 
 }  // namespace
@@ -93,7 +84,7 @@ void Qizi::PlacePropertiesPanel() {
 
   const eng::Vec3 at = gameObject()->position();
   // Away from the drag and from where the markers lie, both seen from the piece.
-  const eng::Vec3 home{float(indexX - 3), float(indexY - 3), 0};
+  const eng::Vec3 home = HolePosition(indexX, indexY);
   eng::Vec2 away{home.x - at.x, home.y - at.y};
   for (const Box& b : markers) {
     away.x -= ((b.x0 + b.x1) / 2 - at.x) * 0.25f;
@@ -156,17 +147,7 @@ void Qizi::OnPointerDown() {
   currentSelecte =
       eng::Engine::Get().Instantiate(selectedPrefab, gc->gameObject(), HolePosition(indexX, indexY), "Selected");
 
-  switch (type) {
-    case 0: AnalyzeTargetSelectedForZu(); break;
-    case 1: AnalyzeTargetSelectedForJu(); break;
-    case 2:
-      // The horse is offered its own moves first, then the soldier's jumps.
-      AnalyzeTargetSelectedForMa();
-      AnalyzeTargetSelectedForZu();
-      break;
-    case 3: AnalyzeTargetSelectedForPao(); break;
-    default: break;
-  }
+  AnalyzeTargetSelected();
 
   if (gc->mode == 3) {
     panelSide_ = -1;
@@ -253,16 +234,6 @@ void Qizi::CreateTargetSelected(int x, int y) {
       eng::Engine::Get().Instantiate(selected2Prefab, gc->gameObject(), HolePosition(x, y), "Selected2"));
 }
 
-void Qizi::moveAction() {
-  switch (type) {
-    case 0: moveZuAction(); break;
-    case 1: moveJuAction(); break;
-    case 2: moveMaAction(); break;
-    case 3: movePaoAction(); break;
-    default: break;
-  }
-}
-
 void Qizi::PlayFireCircleSpecialEffect() {
   GameController* gc = GameController::Get();
   if (!gc || !gc->fireCirclePrefab) return;
@@ -273,38 +244,8 @@ void Qizi::PlayFireCircleSpecialEffect() {
   e.Destroy(fx, kFireCircleLife);
 }
 
-void Qizi::AnalyzeTargetSelectedForZu() {
-  GameController* gc = GameController::Get();
-  if (!gc) return;
-  constexpr rules::Cell kDirs[] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
-  for (rules::Cell d : kDirs) {
-    const int lx = indexX + 2 * d.x, ly = indexY + 2 * d.y;
-    if (InRange4Luozi(lx, ly) && gc->At(indexX + d.x, indexY + d.y) && !gc->At(lx, ly))
-      CreateTargetSelected(lx, ly);
-  }
-}
-
-void Qizi::moveZuAction() {
-  eng::GameObject* marker = MatchingMarker();
-  if (!marker) {
-    ReturnToOwnHole();
-    return;
-  }
-  const rules::Cell to = MarkerHole(marker);
-  rules::Cell victim;
-  if (to.x == indexX)
-    victim = {to.x, (indexY + to.y) / 2};
-  else if (to.y == indexY)
-    victim = {(indexX + to.x) / 2, to.y};
-  else {
-    ReturnToOwnHole();
-    return;
-  }
-  CaptureOnto(marker, victim, /*addLevel=*/false);
-}
-
 void Qizi::AddScoreOnBeEated() {
-  if (GameController* gc = GameController::Get()) gc->AddScore(type == 0 ? 1 : 3);
+  if (GameController* gc = GameController::Get()) gc->AddScore(rules::VictimValue(type));
 }
 
 void Qizi::KillEnemy() {

@@ -19,7 +19,7 @@ eng::Vec3 PointerOnBoardPlane();
 // landing markers, drag and release, trail, fire-circle effect.
 class Qizi : public eng::Component {
  public:
-  int type = 0;  // 0 soldier, 1 chariot, 2 horse, 3 cannon
+  int type = 0;  // a kind of kinds.h: 0 soldier, 1 chariot, 2 horse, 3 cannon
   bool isClick = false;
   int indexX = 0, indexY = 0;
   int level = 1;
@@ -49,15 +49,16 @@ class Qizi : public eng::Component {
   bool IsPointerOverGameObject(eng::Vec2 screenPosition) const;
   bool InRange4Luozi(int x, int y) const;
   void CreateTargetSelected(int indexX, int indexY);
+  // Marks the landings and makes the release of this piece's kind (its row).
+  void AnalyzeTargetSelected();
   void moveAction();
   void PlayFireCircleSpecialEffect();
 
-  // Soldier (its jumps are also the horse's), shared capture pieces.
+  // Each kind's landings and release; the generic two above read the row.
   void AnalyzeTargetSelectedForZu();
   void moveZuAction();
   void AddScoreOnBeEated();
   void KillEnemy();
-  // Promoted kinds.
   void AnalyzeTargetSelectedForJu();
   void moveJuAction();
   void AnalyzeTargetSelectedForMa();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/board/kinds.h"
+
 namespace zorvat::rules {
 namespace {
 
@@ -128,27 +130,15 @@ std::vector<Landing> PaoLandings(const Board& b, Cell from) {
 }
 
 std::vector<Landing> LandingsFor(const Board& b, Cell from, int kind) {
-  switch (kind) {
-    case kZu:
-      return ZuLandings(b, from);
-    case kJu:
-      return JuLandings(b, from);
-    case kMa: {
-      auto out = MaLandings(b, from);
-      auto jumps = ZuLandings(b, from);
-      out.insert(out.end(), jumps.begin(), jumps.end());
-      return out;
-    }
-    case kPao:
-      return PaoLandings(b, from);
-    default:
-      return {};
-  }
+  const PieceKind* k = FindKind(kind);
+  return k ? k->landings(b, from) : std::vector<Landing>{};
 }
 
 Cell ZuVictim(Cell from, Cell to) {
   if (to.x == from.x) return {to.x, (from.y + to.y) / 2};
-  return {(from.x + to.x) / 2, to.y};
+  if (to.y == from.y) return {(from.x + to.x) / 2, to.y};
+  // Not along a line: name the landing itself, as MaVictim does.
+  return to;
 }
 
 Cell JuVictim(Cell from, Cell to) {
@@ -171,10 +161,15 @@ Cell PaoVictim(Cell from, Cell to) {
   return {to.x > from.x ? from.x + 1 : from.x - 1, from.y};
 }
 
-int VictimValue(int victimKind) { return victimKind == kZu ? 1 : 3; }
+// A value no kind has scores as a promoted piece, as it always has.
+int VictimValue(int victimKind) {
+  const PieceKind* k = FindKind(victimKind);
+  return k ? k->value : 3;
+}
 
 int KillScore(int killerKind, int killerLevel, int victimKind) {
-  return VictimValue(victimKind) + (killerKind == kZu ? 0 : killerLevel);
+  const PieceKind* k = FindKind(killerKind);
+  return VictimValue(victimKind) + (!k || k->addsLevel ? killerLevel : 0);
 }
 
 int LevelForKills(int kills) {

@@ -33,8 +33,8 @@ std::vector<Landing> ZuLandings(const Board& b, Cell from);
 std::vector<Landing> JuLandings(const Board& b, Cell from);
 std::vector<Landing> MaLandings(const Board& b, Cell from);  // L-moves only
 std::vector<Landing> PaoLandings(const Board& b, Cell from);
-// What pressing a piece of `kind` lists: the horse gets its L-moves, then the
-// soldier's jumps.
+// What pressing a piece of `kind` lists, read from its row in kinds.h: the
+// horse gets its L-moves, then the soldier's jumps.
 std::vector<Landing> LandingsFor(const Board& b, Cell from, int kind);
 
 // Victim of a move from `from` to `to` as each kind's release computes it.

@@ -3,6 +3,7 @@
 #include "engine/modal.h"
 #include "engine/ui.h"
 #include "game/board/game_controller.h"
+#include "game/board/kinds.h"
 #include "game/board/qizi.h"
 #include "game/board/rules.h"
 #include "settings/sound_manager.h"
@@ -64,7 +65,8 @@ void Dianjiangling::OnPointerUp() {
 
   Qizi* target = nullptr;
   if (gc && !gc->IsOutOfRange4Luozi(hole.x, hole.y)) target = gc->At(hole.x, hole.y);
-  if (!target || target->type != rules::kZu) {
+  const PieceKind* kind = target ? FindKind(target->type) : nullptr;
+  if (!kind || !kind->promotable) {
     gameObject()->SetPosition(SlotPosition());
     sound::Huizi();
     return;

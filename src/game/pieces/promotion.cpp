@@ -3,6 +3,7 @@
 #include "engine/random.h"
 #include "engine/ui.h"
 #include "game/board/game_controller.h"
+#include "game/board/kinds.h"
 #include "game/board/qizi.h"
 #include "game/board/rules.h"
 #include "settings/sound_manager.h"
@@ -29,7 +30,8 @@ void SetLabel(eng::GameObject* root, std::string_view path, const std::string& t
 
 void Qizi::RefreshKillNumberAndLevel() {
   ++killNumer;
-  if (killNumer == 3 && type == rules::kZu) Dianjiang();
+  const PieceKind* kind = FindKind(type);
+  if (killNumer == 3 && kind && kind->promotable) Dianjiang();
 
   // Runs on every kill from the tenth on, so each of them plays the sound.
   if (killNumer >= 10) {
