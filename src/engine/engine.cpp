@@ -13,7 +13,6 @@ namespace eng {
 namespace {
 Engine* g_engine = nullptr;
 constexpr float kEndOfFrame = -1.0f;
-constexpr float kTapSlop = 12.0f;  // pixels a press may wander and still be a tap
 }  // namespace
 
 float TextMetrics::LineWidth(const std::string& text, float fontSize, bool) const {
@@ -146,8 +145,7 @@ void Engine::ReplaceScene(const std::string& name) {
   toStart_.clear();
   backAction_ = nullptr;
   pressedObject_.reset();
-  pressedWidget_.reset();
-  draggedScroll_.reset();
+  eventSystem_.Forget();
   currentScene_ = name;
   root_ = std::make_shared<GameObject>(name);
   scenes_[name](*root_);
@@ -379,22 +377,8 @@ void Engine::PointerMove(Vec2 s) { events_.push_back({PointerEvent::Move, s, 0})
 void Engine::PointerUp(Vec2 s) { events_.push_back({PointerEvent::Up, s, 0}); }
 void Engine::Wheel(float dy) { events_.push_back({PointerEvent::Wheel, pointer_, dy}); }
 
-static GameObject* HandlerFor(GameObject* widget) {
-  for (GameObject* o = widget; o; o = o->parent()) {
-    if (o->GetComponent<Button>() || o->GetComponent<Toggle>()) return o;
-    if (o->GetComponent<Canvas>()) break;
-  }
-  return nullptr;
-}
-
-static GameObject* ScrollFor(GameObject* widget) {
-  for (GameObject* o = widget; o; o = o->parent()) {
-    if (o->GetComponent<ScrollView>()) return o;
-    if (o->GetComponent<Canvas>()) break;
-  }
-  return nullptr;
-}
-
+// Widgets get the pointer through the event system; objects with colliders
+// get press and release here.
 void Engine::DispatchPointer() {
   while (!events_.empty()) {
     PointerEvent ev = events_.front();
@@ -406,18 +390,7 @@ void Engine::DispatchPointer() {
         if (pressedObject_) break;
         pointer_ = ev.pos;
         pointerHeld_ = true;
-        lastDrag_ = ev.pos;
-        pressStart_ = ev.pos;
-        auto hits = RaycastAll(ev.pos);
-        pressedWidget_.reset();
-        draggedScroll_.reset();
-        if (!hits.empty()) {
-          if (GameObject* h = HandlerFor(hits.front())) {
-            pressedWidget_ = Handle<GameObject>(h);
-            if (auto* b = h->GetComponent<Button>()) b->pressed_ = b->interactable;
-          }
-          if (GameObject* sv = ScrollFor(hits.front())) draggedScroll_ = Handle<GameObject>(sv);
-        }
+        eventSystem_.Press(RaycastAll(ev.pos), ev.pos);
         GameObject* hit = PickCollider(ev.pos);
         pressedObject_ = Handle<GameObject>(hit);
         if (hit) {
@@ -429,10 +402,7 @@ void Engine::DispatchPointer() {
         break;
       }
       case PointerEvent::Move:
-        if (GameObject* sv = draggedScroll_.get()) {
-          if (auto* s = sv->GetComponent<ScrollView>()) s->ScrollBy(lastDrag_.y - ev.pos.y);
-        }
-        lastDrag_ = ev.pos;
+        eventSystem_.Move(ev.pos);
         pointer_ = ev.pos;
         break;
       case PointerEvent::Up: {
@@ -442,29 +412,12 @@ void Engine::DispatchPointer() {
           for (size_t i = 0; i < o->components_.size(); ++i) o->components_[i]->OnPointerUp();
         }
         pressedObject_.reset();
-        GameObject* w = pressedWidget_.get();
-        pressedWidget_.reset();
-        draggedScroll_.reset();
-        if (w) {
-          auto* b = w->GetComponent<Button>();
-          if (b) b->pressed_ = false;
-          auto* rt = w->GetComponent<RectTransform>();
-          bool still = rt && rt->ScreenRect().Contains(ev.pos) && w->activeInHierarchy();
-          float moved = std::hypot(ev.pos.x - pressStart_.x, ev.pos.y - pressStart_.y);
-          if (still && moved <= kTapSlop) {
-            if (b && b->interactable) b->Click();
-            if (auto* t = w->GetComponent<Toggle>(); t && t->interactable) t->Click();
-          }
-        }
+        eventSystem_.Release(ev.pos);
         break;
       }
-      case PointerEvent::Wheel: {
-        auto hits = RaycastAll(ev.pos);
-        if (!hits.empty())
-          if (GameObject* sv = ScrollFor(hits.front()))
-            if (auto* s = sv->GetComponent<ScrollView>()) s->ScrollBy(-ev.dy * 48.0f);
+      case PointerEvent::Wheel:
+        eventSystem_.Wheel(RaycastAll(ev.pos), ev.dy);
         break;
-      }
     }
   }
 }

@@ -9,6 +9,7 @@
 
 #include "engine/audio.h"
 #include "engine/camera.h"
+#include "engine/event_system.h"
 #include "engine/object.h"
 #include "engine/prefs.h"
 
@@ -186,10 +187,7 @@ class Engine {
   };
   std::deque<PointerEvent> events_;
   Handle<GameObject> pressedObject_;
-  Handle<GameObject> pressedWidget_;
-  Handle<GameObject> draggedScroll_;
-  Vec2 lastDrag_;
-  Vec2 pressStart_;
+  EventSystem eventSystem_;
 
   // Posted calls; the only state another thread touches.
   mutable std::mutex postMu_;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/event_system.h"
 #include "engine/image.h"
 #include "engine/object.h"
 
@@ -59,7 +60,7 @@ class Label : public Component {
   bool shadow = false;
 };
 
-class Button : public Component {
+class Button : public Component, public PointerHandler {
  public:
   bool interactable = true;
   void AddListener(std::function<void()> f) { listeners_.push_back(std::move(f)); }
@@ -67,15 +68,21 @@ class Button : public Component {
   void Click();  // what a tap does: runs every listener in order
   bool pressed() const { return pressed_; }
 
+  bool HandlesTap() const override { return true; }
+  void OnTapPress() override { pressed_ = interactable; }
+  void OnTapEnd() override { pressed_ = false; }
+  void OnTap() override {
+    if (interactable) Click();
+  }
+
  private:
-  friend class Engine;
   std::vector<std::function<void()>> listeners_;
   bool pressed_ = false;
 };
 
 // A checkbox. A tap flips isOn, shows or hides `checkmark`, then tells the
 // listeners the new value.
-class Toggle : public Component {
+class Toggle : public Component, public PointerHandler {
  public:
   bool isOn = false;
   ObjectHandle checkmark;
@@ -84,18 +91,26 @@ class Toggle : public Component {
   void Click();
   void SetIsOnWithoutNotify(bool on);
 
+  bool HandlesTap() const override { return true; }
+  void OnTap() override {
+    if (interactable) Click();
+  }
+
  private:
   std::vector<std::function<void(bool)>> listeners_;
 };
 
 // Clips its children to its rectangle; the pointer (drag) or the wheel
 // scrolls `content` vertically between its top and bottom.
-class ScrollView : public Component {
+class ScrollView : public Component, public PointerHandler {
  public:
   ObjectHandle content;  // a child whose RectTransform height is the full text height
   float scrollY = 0;     // pixels scrolled down
   void ScrollBy(float dy);
   float MaxScroll() const;
+
+  bool HandlesScroll() const override { return true; }
+  void OnScroll(float dy) override { ScrollBy(dy); }
 };
 
 }  // namespace eng
