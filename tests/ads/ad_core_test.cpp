@@ -203,7 +203,7 @@ TEST_F(AdCoreTest, EventSequences) {
     EXPECT_EQ(Label(), c.label);
     EXPECT_EQ(SlotsFilled(), c.tokens);
     EXPECT_EQ(TokenObjects(), c.tokens);
-    if (c.tokens == 1) EXPECT_TRUE(gc->dianjianglingLists[0]);
+    if (c.tokens == 1) { EXPECT_TRUE(gc->dianjianglingLists[0]); }
     EXPECT_EQ(AdShown(), c.adShown);
     EXPECT_EQ(log.texts(), c.lines);
     for (const auto& l : log.lines()) {
@@ -212,7 +212,7 @@ TEST_F(AdCoreTest, EventSequences) {
     }
     // The cached event plays the ad it has; a video shows once per case.
     const bool cached = std::find(c.events.begin(), c.events.end(), Ev::Cached) != c.events.end();
-    if (!ads.empty()) EXPECT_EQ(ads.back()->shows, cached ? 1 : 0);
+    if (!ads.empty()) { EXPECT_EQ(ads.back()->shows, cached ? 1 : 0); }
   }
 }
 
@@ -319,7 +319,7 @@ TEST_F(AdCoreTest, EventsOffTheMainThreadChangeNothingInTheGame) {
   EXPECT_EQ(SlotsFilled(), 0);
   EXPECT_TRUE(AdShown());
   for (const std::string& line : log.texts())
-    if (line != kNeedLoad && line != kLoadLine1) EXPECT_NE(line.find("on main thread: False"), std::string::npos) << line;
+    if (line != kNeedLoad && line != kLoadLine1) { EXPECT_NE(line.find("on main thread: False"), std::string::npos) << line; }
 
   Send(Ev::Close, true);
   EXPECT_EQ(Label(), "广告看完了，但是非主线程");

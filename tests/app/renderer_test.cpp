@@ -177,12 +177,12 @@ TEST_F(RendererTest, TextAlignsInsideItsRectangle) {
     EXPECT_GE(ink.y, 100);
     EXPECT_LE(ink.y + ink.h, 300);
     int left = ink.x - 40, right = 500 - (ink.x + ink.w), top = ink.y - 100, bottom = 300 - (ink.y + ink.h);
-    if (c.align == 0) EXPECT_LT(left, 8);
-    if (c.align == 2) EXPECT_LT(right, 8);
-    if (c.align == 1) EXPECT_NEAR(left, right, 6);
-    if (c.valign == 0) EXPECT_LT(top, 16);
-    if (c.valign == 2) EXPECT_LT(bottom, 16);
-    if (c.valign == 1) EXPECT_NEAR(top, bottom, 16);
+    if (c.align == 0) { EXPECT_LT(left, 8); }
+    if (c.align == 2) { EXPECT_LT(right, 8); }
+    if (c.align == 1) { EXPECT_NEAR(left, right, 6); }
+    if (c.valign == 0) { EXPECT_LT(top, 16); }
+    if (c.valign == 2) { EXPECT_LT(bottom, 16); }
+    if (c.valign == 1) { EXPECT_NEAR(top, bottom, 16); }
   }
 }
 

@@ -490,7 +490,7 @@ TEST_F(PrefsTest, ReadOnlyOpenLeavesEveryFileAsItIs) {
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir)) files += e.path().filename() == "prefs.sqlite3" ? 1 : 100;
     EXPECT_EQ(files, c.make ? 1 : 0) << "nothing created or moved";
-    if (regular) EXPECT_EQ(Bytes(path), before);
+    if (regular) { EXPECT_EQ(Bytes(path), before); }
   }
 }
 

@@ -81,7 +81,7 @@ TEST_F(BoardTest, NewGameFillsTheBoardPerMode) {
     EXPECT_EQ(gc->At(3, 3), nullptr);
     EXPECT_EQ(soldiers, c.soldiers);
     EXPECT_EQ(int(promotedKinds.size()), c.promoted);
-    if (c.promoted) EXPECT_EQ(promotedKinds, (std::multiset<int>{1, 2, 3}));
+    if (c.promoted) { EXPECT_EQ(promotedKinds, (std::multiset<int>{1, 2, 3})); }
     // The soldiers the promoted pieces replaced are gone from the scene too.
     EXPECT_EQ(CountUnderController<Qizi>(), 32);
     EXPECT_EQ(CountUnderController<Dianjiangling>(), c.tokens);
@@ -174,7 +174,7 @@ TEST_F(BoardTest, AddScoreRaisesAndStoresTheBestAtOnce) {
     EXPECT_EQ(app.Text("Canvas/ScorePanel/BestScoreText"), "最高分：" + std::to_string(c.bestAfter));
     EXPECT_EQ(app.Visible("Canvas/RecordRankingListButton"), c.rankingShown);
     for (int other = 1; other <= 3; ++other)
-      if (other != c.mode) EXPECT_FALSE(app.prefs().HasKey("BS" + std::to_string(other)));
+      if (other != c.mode) { EXPECT_FALSE(app.prefs().HasKey("BS" + std::to_string(other))); }
     for (int m = 1; m <= 3; ++m) app.prefs().DeleteKey("BS" + std::to_string(m));
   }
 }

@@ -180,7 +180,7 @@ TEST_F(BoardTest, JoinUsShowsTheContactOnlyWhenOneIsSet) {
     const std::string text = AllText(app.Find(kJoinUs));
     EXPECT_EQ(app.Find(std::string(kJoinUs) + "/Contact") != nullptr, *contact != 0);
     EXPECT_EQ(text.find("告诉我们") != std::string::npos, *contact != 0) << "no invitation without a way to reach us";
-    if (*contact) EXPECT_NE(text.find(std::string("联系方式：") + contact), std::string::npos);
+    if (*contact) { EXPECT_NE(text.find(std::string("联系方式：") + contact), std::string::npos); }
   }
   SetConfig(Config{});
 }

@@ -74,7 +74,7 @@ TEST_F(MenuTest, LegalTextsNameTheGameAndOfferOnlyAContactThatIsSet) {
       // The menu has no settings: the texts say where they are.
       EXPECT_NE(text.find("对局画面中点右上角的“设”"), std::string::npos) << view;
       EXPECT_EQ(text.find("联系我们") != std::string::npos, *contact != 0) << view;
-      if (*contact) EXPECT_NE(text.find(contact), std::string::npos) << view;
+      if (*contact) { EXPECT_NE(text.find(contact), std::string::npos) << view; }
     }
     EXPECT_NE(AllText(app.Find("Canvas/Title")).find("Zorvat"), std::string::npos);
   }

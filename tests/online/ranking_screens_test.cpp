@@ -236,7 +236,7 @@ TEST_F(RankingScreensTest, PagingStaysWithinOneToFiveAndSendsNothingAtTheEnds) {
     EXPECT_EQ(app.Text("Canvas/PageText"), "第 " + std::to_string(s.page) + " 页");
     EXPECT_EQ(Interactable("BTN_PreviousPage"), s.page > 1);
     EXPECT_EQ(Interactable("BTN_NextPage"), s.page < 5);
-    if (!s.sent.empty()) EXPECT_EQ(Row(0).order, std::to_string(s.page * 10 - 9));
+    if (!s.sent.empty()) { EXPECT_EQ(Row(0).order, std::to_string(s.page * 10 - 9)); }
     http->Clear();
   }
   // Page 5 shows records 41 to 50; paging never reloads the own row.

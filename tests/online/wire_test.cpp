@@ -1,7 +1,9 @@
 // The game's client against the real stand-in over TLS, and against a
 // faulty server that speaks TLS with the stand-in's own certificate.
 #ifdef ZORVAT_CLOUD_BIN
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT  // the library's pkg-config file may define it already
 #define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
 #include <httplib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -293,13 +295,13 @@ TEST_F(WireTest, EveryKindOfFailureGivesTheFailureTextsAndTheFramesGoOn) {
 
     ASSERT_TRUE(app.Load("RankingListScene"));
     Settle();
-    if (std::string(c.name) != "token refused") EXPECT_TRUE(log.Contains("查询排行榜出错了"));
+    if (std::string(c.name) != "token refused") { EXPECT_TRUE(log.Contains("查询排行榜出错了")); }
     auto* map = app.Find("RankingListMap")->GetComponent<RankingListMap>();
-    if (std::string(c.name) == "token refused") EXPECT_EQ(Cell(map->numberList[0], "Nickname"), "-");
+    if (std::string(c.name) == "token refused") { EXPECT_EQ(Cell(map->numberList[0], "Nickname"), "-"); }
 
     ASSERT_TRUE(app.Load("RankingHistoryScene"));
     Settle();
-    if (std::string(c.name) != "token refused") EXPECT_TRUE(log.Contains("查询上榜历史出错了"));
+    if (std::string(c.name) != "token refused") { EXPECT_TRUE(log.Contains("查询上榜历史出错了")); }
     EXPECT_FALSE(log.Contains("0123456789abcdef0123456789abcdef")) << "the secret never reaches the log";
   }
 }

@@ -60,7 +60,7 @@ class Soak : public PiecesTest, public ::testing::WithParamInterface<int> {
     ASSERT_EQ(CountChildren("Selected") + CountChildren("Selected2"), 0) << after;
     for (int i = 0; i < 3; ++i) {
       const bool filled = bool(gc->dianjianglingLists[i]);
-      if (i > 0 && filled) ASSERT_TRUE(gc->dianjianglingLists[i - 1]) << "gap in the token slots, after " << after;
+      if (i > 0 && filled) { ASSERT_TRUE(gc->dianjianglingLists[i - 1]) << "gap in the token slots, after " << after; }
     }
     ASSERT_EQ(CountTokens(), Tokens()) << after;
   }
