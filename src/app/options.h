@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "contract/scene_names.h"
+#include "contract/screen.h"
+
 namespace zorvat::app {
 
-inline constexpr const char* kDefaultScene = "MainPageScene";
+inline constexpr const char* kDefaultScene = scene::kMainPage;
 
 // Whether this build accepts --dev-login (the test builds).
 #ifdef ZORVAT_DEV_LOGIN
@@ -24,8 +27,8 @@ struct Options {
   std::string scene = kDefaultScene;
   std::optional<uint64_t> seed;
   std::string dataDir;  // empty: resolved from the environment
-  int windowWidth = 540;
-  int windowHeight = 960;
+  int windowWidth = screen::kWidth;
+  int windowHeight = screen::kHeight;
   bool devLogin = false;
   std::string printPref;  // print this stored value and exit
 };

@@ -2,6 +2,7 @@
 
 #include "assets/art.h"
 #include "assets/sounds.h"
+#include "contract/screen.h"
 
 namespace zorvat::app {
 
@@ -18,7 +19,7 @@ WarmUp::WarmUp() {
   });
   threads_.emplace_back([] {
     art::Board();
-    art::Background(540, 960);
+    art::Background(screen::kWidth, screen::kHeight);
     art::FireCircle();
     for (int type = 0; type <= 1; ++type) art::PieceDisc(type);
     art::LevelGlow();

@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "platform/config.h"
+#include "contract/scene_names.h"
 
 namespace zorvat {
 namespace {
@@ -123,11 +124,11 @@ void HomeController::ClickCloseBtn() { SetLoginSubView(true, false, false); }
 
 // ---- navigation
 
-void HomeController::ChangeToMode1() { eng::Engine::Get().LoadScene("NormalModeScene"); }
-void HomeController::ChangeToMode2() { eng::Engine::Get().LoadScene("ChessModeScene"); }
-void HomeController::ChangeToMode3() { eng::Engine::Get().LoadScene("EndlessModeScene"); }
-void HomeController::ChangeToAchivement() { eng::Engine::Get().LoadScene("AchievementScene"); }
-void HomeController::ChangeToRankList() { eng::Engine::Get().LoadScene("RankingListScene"); }
+void HomeController::ChangeToMode1() { eng::Engine::Get().LoadScene(scene::kNormalMode); }
+void HomeController::ChangeToMode2() { eng::Engine::Get().LoadScene(scene::kChessMode); }
+void HomeController::ChangeToMode3() { eng::Engine::Get().LoadScene(scene::kEndlessMode); }
+void HomeController::ChangeToAchivement() { eng::Engine::Get().LoadScene(scene::kAchievement); }
+void HomeController::ChangeToRankList() { eng::Engine::Get().LoadScene(scene::kRankingList); }
 void HomeController::Exit() { eng::Engine::Get().Quit(); }
 
 // ---- login check and login

@@ -6,12 +6,13 @@
 #include "menu/identity.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
+#include "contract/scene_names.h"
 
 namespace zorvat {
 
 void RankingHistoryMap::Start() { InitHistory(); }
 
-void RankingHistoryMap::GoBack() { eng::Engine::Get().LoadScene("RankingListScene"); }
+void RankingHistoryMap::GoBack() { eng::Engine::Get().LoadScene(scene::kRankingList); }
 
 void RankingHistoryMap::InitHistory() {
   eng::log::Info(LoginIdentity::userId);

@@ -6,6 +6,7 @@
 #include "menu/identity.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
+#include "contract/scene_names.h"
 
 namespace zorvat {
 namespace {
@@ -40,9 +41,9 @@ void RankingListMap::Start() {
   InitCurrentPageRecords(/*atStart=*/true);
 }
 
-void RankingListMap::GoBack() { eng::Engine::Get().LoadScene("MainPageScene"); }
+void RankingListMap::GoBack() { eng::Engine::Get().LoadScene(scene::kMainPage); }
 
-void RankingListMap::GoToRankHistory() { eng::Engine::Get().LoadScene("RankingHistoryScene"); }
+void RankingListMap::GoToRankHistory() { eng::Engine::Get().LoadScene(scene::kRankingHistory); }
 
 void RankingListMap::NextPage() {
   if (currentPage >= kLastPage) return;

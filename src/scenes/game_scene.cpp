@@ -13,6 +13,8 @@
 #include "scenes/piece_templates.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
+#include "contract/child_paths.h"
+#include "contract/screen.h"
 
 namespace zorvat::scenes {
 namespace {
@@ -21,8 +23,8 @@ using art::ButtonStyle;
 using art::PanelStyle;
 namespace pal = ui::palette;
 
-constexpr float kScreenW = 540;
-constexpr float kScreenH = 960;
+constexpr float kScreenW = screen::kWidth;
+constexpr float kScreenH = screen::kHeight;
 // The visible world at the default camera: 15 units high, centred at y 0.5.
 constexpr float kWorldW = kScreenW / 64.0f;
 constexpr float kWorldH = kScreenH / 64.0f;
@@ -57,7 +59,7 @@ void BuildTopBar(eng::GameObject* canvas, GameController* gc, int mode) {
 }
 
 void BuildScorePanel(eng::GameObject* canvas, GameController* gc) {
-  eng::GameObject* panel = ui::MakePanel(canvas, "ScorePanel", {20, 75, 500, 50}, PanelStyle::Dark);
+  eng::GameObject* panel = ui::MakePanel(canvas, child::kScorePanel, {20, 75, 500, 50}, PanelStyle::Dark);
   gc->scoreText = ui::MakeLabel(panel, "ScoreText", {20, 0, 230, 50}, gc->scorePrefix + "0", 26, pal::kIvory,
                                 eng::Label::Align::Left);
   gc->scoreText->bold = true;
@@ -67,7 +69,7 @@ void BuildScorePanel(eng::GameObject* canvas, GameController* gc) {
 }
 
 void BuildTucaoPanel(eng::GameObject* canvas, GameController* gc) {
-  eng::GameObject* panel = ui::MakePanel(canvas, "TucaoPanel", {20, 130, 500, 75}, PanelStyle::Paper);
+  eng::GameObject* panel = ui::MakePanel(canvas, child::kTucaoPanel, {20, 130, 500, 75}, PanelStyle::Paper);
   gc->zorvatButton = ui::MakeButton(panel, "ZorvatButton", {6, 6, 63, 63}, "谋", ButtonStyle::Icon, 32);
   eng::Label* line = ui::MakeLabel(panel, "TucaoText", {78, 4, 402, 67}, "", 19, pal::kInk,
                                    eng::Label::Align::Left);
@@ -113,7 +115,7 @@ void BuildAdControl(eng::GameObject* canvas, GameController* gc, int mode) {
 }
 
 void BuildCongratulatePanel(eng::GameObject* canvas) {
-  eng::GameObject* panel = ui::MakeGroup(canvas, "CongratulatePanel", {0, 0, kScreenW, kScreenH});
+  eng::GameObject* panel = ui::MakeGroup(canvas, child::kCongratulatePanel, {0, 0, kScreenW, kScreenH});
   auto* closer = panel->AddComponent<Congratulate>();
   eng::Handle<Congratulate> h(closer);
   auto close = [h] {
@@ -124,11 +126,11 @@ void BuildCongratulatePanel(eng::GameObject* canvas) {
   eng::UiImage* dim = ui::MakeImage(panel, "Backdrop", {0, 0, kScreenW, kScreenH}, nullptr, {0, 0, 0, 0.45f});
   dim->gameObject()->AddComponent<eng::Button>()->AddListener(close);
 
-  eng::GameObject* image = ui::MakePanel(panel, "CongratulateImage", {60, 350, 420, 260}, PanelStyle::Lacquer);
+  eng::GameObject* image = ui::MakePanel(panel, child::kCongratulateImage, {60, 350, 420, 260}, PanelStyle::Lacquer);
   eng::Label* head = ui::MakeLabel(image, "Title", {0, 18, 420, 50}, "恭喜主公", 34, pal::kGold);
   head->bold = true;
   head->serif = true;
-  eng::Label* text = ui::MakeLabel(image, "CongratulateText", {24, 72, 372, 96}, "", 30, pal::kIvory);
+  eng::Label* text = ui::MakeLabel(image, child::kCongratulateText, {24, 72, 372, 96}, "", 30, pal::kIvory);
   text->bold = true;
   text->shadow = true;
   eng::Button* ok = ui::MakeButton(image, "CloseButton", {130, 180, 160, 60}, "好的", ButtonStyle::Primary, 28);

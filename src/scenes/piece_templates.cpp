@@ -11,6 +11,7 @@
 #include "game/board/qizi.h"
 #include "game/pieces/dianjiangling.h"
 #include "scenes/ui_kit.h"
+#include "contract/child_paths.h"
 
 namespace zorvat::scenes {
 namespace {
@@ -33,7 +34,7 @@ constexpr eng::Rect kPanelRect{0, 0, 114, 60};
 constexpr float kPanelLift = 1.0f;  // world units above the piece's centre, at rest
 
 void AddInfoPanel(eng::GameObject& piece) {
-  eng::GameObject* canvasObj = piece.CreateChild("Canvas");
+  eng::GameObject* canvasObj = piece.CreateChild(child::kPieceCanvas);
   canvasObj->localPosition = {0, kPanelLift, 0};
   auto* canvas = canvasObj->AddComponent<eng::Canvas>();
   canvas->worldSpace = true;
@@ -41,7 +42,7 @@ void AddInfoPanel(eng::GameObject& piece) {
   canvas->sortingOrder = 5;
   canvasObj->AddComponent<eng::RectTransform>()->rect = kPanelRect;
 
-  eng::GameObject* info = canvasObj->CreateChild("Panel_info");
+  eng::GameObject* info = canvasObj->CreateChild(child::kPanelInfo);
   info->AddComponent<eng::RectTransform>()->rect = kPanelRect;
   auto* bg = info->AddComponent<eng::UiImage>();
   bg->image = art::Panel(int(kPanelRect.w) * 2, int(kPanelRect.h) * 2, art::PanelStyle::Dark);
@@ -56,9 +57,9 @@ void AddInfoPanel(eng::GameObject& piece) {
     eng::Color color;
   };
   const Line lines[] = {
-      {"Text_Title", {5, 2, 104, 21}, PieceKinds()[rules::kZu].title, 19, pal::kGold},
-      {"Text_Level", {5, 22, 104, 18}, "等级：1", 16, pal::kIvory},
-      {"Text_KillNumber", {5, 40, 104, 18}, "杀敌数：0", 16, pal::kIvory},
+      {child::kTextTitle, {5, 2, 104, 21}, PieceKinds()[rules::kZu].title, 19, pal::kGold},
+      {child::kTextLevel, {5, 22, 104, 18}, "等级：1", 16, pal::kIvory},
+      {child::kTextKillNumber, {5, 40, 104, 18}, "杀敌数：0", 16, pal::kIvory},
   };
   for (const Line& l : lines) {
     eng::GameObject* o = info->CreateChild(l.name);
@@ -67,14 +68,14 @@ void AddInfoPanel(eng::GameObject& piece) {
     label->text = l.text;
     label->fontSize = l.size;
     label->color = l.color;
-    label->bold = std::string(l.name) == "Text_Title";
+    label->bold = std::string(l.name) == child::kTextTitle;
     label->wrap = false;
   }
   canvasObj->SetActive(false);
 }
 
 void AddLevelGlow(eng::GameObject& piece) {
-  eng::GameObject* glow = piece.CreateChild("levelSpecialEffect");
+  eng::GameObject* glow = piece.CreateChild(child::kLevelGlow);
   auto* sr = glow->AddComponent<eng::SpriteRenderer>();
   sr->image = art::LevelGlow();
   sr->size = {1.4f, 1.4f};

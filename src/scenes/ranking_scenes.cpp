@@ -13,6 +13,7 @@
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "settings/sound_manager.h"
+#include "contract/screen.h"
 
 namespace zorvat::scenes {
 namespace {
@@ -107,7 +108,7 @@ void TitleBar(eng::GameObject* canvas, const std::string& text, std::function<vo
 void BuildRankingListScene(eng::GameObject& root) {
   AddSoundManager(&root);
   eng::GameObject* canvas = ui::MakeCanvas(&root);
-  ui::MakeImage(canvas, "Background", {0, 0, 540, 960}, art::Background(540, 960))->raycastTarget = false;
+  ui::MakeImage(canvas, "Background", {0, 0, screen::kWidth, screen::kHeight}, art::Background(screen::kWidth, screen::kHeight))->raycastTarget = false;
 
   auto* map = root.CreateChild("RankingListMap")->AddComponent<RankingListMap>();
   TitleBar(canvas, "排行榜", [map] { map->GoBack(); });
@@ -161,7 +162,7 @@ void BuildRankingListScene(eng::GameObject& root) {
 void BuildRankingHistoryScene(eng::GameObject& root) {
   AddSoundManager(&root);
   eng::GameObject* canvas = ui::MakeCanvas(&root);
-  ui::MakeImage(canvas, "Background", {0, 0, 540, 960}, art::Background(540, 960))->raycastTarget = false;
+  ui::MakeImage(canvas, "Background", {0, 0, screen::kWidth, screen::kHeight}, art::Background(screen::kWidth, screen::kHeight))->raycastTarget = false;
 
   auto* map = root.CreateChild("RankingHistoryMap")->AddComponent<RankingHistoryMap>();
   TitleBar(canvas, "上榜历史", [map] { map->GoBack(); });

@@ -1,6 +1,7 @@
 #include "settings/sound_manager.h"
 
 #include "settings/set_controller.h"
+#include "contract/pref_keys.h"
 
 namespace zorvat {
 
@@ -8,8 +9,7 @@ eng::Handle<SoundManager> SoundManager::instance;
 
 namespace {
 // A switch is on exactly when its stored value is 0 (absent reads as 0).
-constexpr const char* kBGMusicKey = "BGMusicSwitch";
-constexpr const char* kSoundEffectKey = "SoundEffectSwitch";
+using prefkey::kBGMusicSwitch, prefkey::kSoundEffectSwitch;
 }  // namespace
 
 void SoundManager::Awake() {
@@ -29,7 +29,7 @@ void SoundManager::Awake() {
   huiziAudioSource = make(huiziAudioClip, 0.6f);
   bgAudioSource = make(bgAudioClip, 0.6f);
   bgAudioSource->loop = true;
-  if (eng::Engine::Get().prefs().GetInt(kBGMusicKey, 0) == 0) bgAudioSource->Play();
+  if (eng::Engine::Get().prefs().GetInt(kBGMusicSwitch, 0) == 0) bgAudioSource->Play();
   bianshenAudioSource = make(bianshenAudioClip, 0.6f);
   clickAudioSource = make(clickAudioClip, 1.0f);
   congratulateSource = make(congratulateAudioClip, 1.0f);
@@ -38,7 +38,7 @@ void SoundManager::Awake() {
 bool SoundManager::EffectsOn() const {
   if (auto* sc = SetController::Get()) return sc->isOpenSoundEffect;
   // No settings panel in this scene: the stored switch still decides.
-  return eng::Engine::Get().prefs().GetInt(kSoundEffectKey, 0) == 0;
+  return eng::Engine::Get().prefs().GetInt(kSoundEffectSwitch, 0) == 0;
 }
 
 void SoundManager::PlayEffect(eng::AudioSource* s) {

@@ -11,6 +11,9 @@
 #include "game/pieces/dianjiangling.h"
 #include "settings/set_controller.h"
 #include "settings/sound_manager.h"
+#include "contract/child_paths.h"
+#include "contract/pref_keys.h"
+#include "contract/scene_names.h"
 
 namespace zorvat {
 
@@ -53,7 +56,7 @@ GameController::GameController()
 void GameController::Awake() {
   Instance = this;
   dianjianglingLists = {};
-  bestScore = eng::Engine::Get().prefs().GetInt("BS" + std::to_string(mode));
+  bestScore = eng::Engine::Get().prefs().GetInt(prefkey::BestScore(mode));
   ShowBestScore();
 
   // Listeners hold a handle: a button may outlive this component by a frame.
@@ -90,7 +93,7 @@ void GameController::ResetCore() {
   if (scoreText) scoreText->text = scorePrefix + std::to_string(score);
 }
 
-void GameController::GoBack() { eng::Engine::Get().LoadScene("MainPageScene"); }
+void GameController::GoBack() { eng::Engine::Get().LoadScene(scene::kMainPage); }
 
 void GameController::Exit() { eng::Engine::Get().Quit(); }
 
@@ -147,7 +150,7 @@ void GameController::AddScore(int scoreToAdd) {
   bestScore = score;
   ShowBestScore();
   // Stored at once: a game may end by the app being killed.
-  eng::Engine::Get().prefs().SetInt("BS" + std::to_string(mode), bestScore);
+  eng::Engine::Get().prefs().SetInt(prefkey::BestScore(mode), bestScore);
 }
 
 void GameController::SupplyQizis() {
@@ -230,9 +233,9 @@ void GameController::InitTucao(int type) {
 void GameController::ShowCongratuatePanel(const std::string& congratuateValue) {
   eng::GameObject* c = canvas.get();
   if (!c) return;
-  eng::GameObject* panel = c->Find("CongratulatePanel");
+  eng::GameObject* panel = c->Find(child::kCongratulatePanel);
   if (!panel) return;
-  if (eng::GameObject* t = panel->Find("CongratulateImage/CongratulateText"))
+  if (eng::GameObject* t = panel->Find(child::kCongratulateImageText))
     if (auto* label = t->GetComponent<eng::Label>()) label->text = congratuateValue;
   panel->SetActive(true);
 }

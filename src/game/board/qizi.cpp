@@ -9,6 +9,7 @@
 #include "game/board/game_controller.h"
 #include "game/board/kinds.h"
 #include "settings/sound_manager.h"
+#include "contract/child_paths.h"
 
 namespace zorvat {
 namespace {
@@ -34,7 +35,7 @@ void Qizi::SetIndexs(int x, int y) {
 }
 
 void Qizi::InitPropertiesPanel() {
-  if (eng::GameObject* o = gameObject()->Find("Canvas/Panel_info/Text_Title"))
+  if (eng::GameObject* o = gameObject()->Find(child::kPieceTitle))
     if (auto* l = o->GetComponent<eng::Label>()) l->text = KindTitle(type);
 }
 
@@ -64,7 +65,7 @@ constexpr float kReachStep = 0.5f;
 }  // namespace
 
 void Qizi::PlacePropertiesPanel() {
-  eng::GameObject* canvasObj = gameObject()->Find("Canvas");
+  eng::GameObject* canvasObj = gameObject()->Find(child::kPieceCanvas);
   if (!canvasObj) return;
   auto* canvas = canvasObj->GetComponent<eng::Canvas>();
   auto* rt = canvasObj->GetComponent<eng::RectTransform>();
@@ -130,11 +131,11 @@ void Qizi::PlacePropertiesPanel() {
 }
 
 void Qizi::ShowPropertiesPanel() {
-  if (eng::GameObject* c = gameObject()->Find("Canvas")) c->SetActive(true);
+  if (eng::GameObject* c = gameObject()->Find(child::kPieceCanvas)) c->SetActive(true);
 }
 
 void Qizi::HidePropertiesPanel() {
-  if (eng::GameObject* c = gameObject()->Find("Canvas")) c->SetActive(false);
+  if (eng::GameObject* c = gameObject()->Find(child::kPieceCanvas)) c->SetActive(false);
 }
 
 void Qizi::OnPointerDown() {

@@ -7,6 +7,7 @@
 #include "game/board/qizi.h"
 #include "game/board/rules.h"
 #include "settings/sound_manager.h"
+#include "contract/child_paths.h"
 
 namespace zorvat {
 namespace {
@@ -39,11 +40,11 @@ void Qizi::RefreshKillNumberAndLevel() {
     if (eng::Trail* trail = myTrail.get()) trail->startColor = LevelColor(level);
     sound::Bianshen();
     if (killNumer < 20)
-      if (eng::GameObject* fx = gameObject()->Find("levelSpecialEffect")) fx->SetActive(true);
+      if (eng::GameObject* fx = gameObject()->Find(child::kLevelGlow)) fx->SetActive(true);
   }
 
-  SetLabel(gameObject(), "Canvas/Panel_info/Text_Level", "等级：" + std::to_string(level));
-  SetLabel(gameObject(), "Canvas/Panel_info/Text_KillNumber", "杀敌数：" + std::to_string(killNumer));
+  SetLabel(gameObject(), child::kPieceLevel, "等级：" + std::to_string(level));
+  SetLabel(gameObject(), child::kPieceKillNumber, "杀敌数：" + std::to_string(killNumer));
 }
 
 void Qizi::Dianjiang() {

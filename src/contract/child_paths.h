@@ -1,0 +1,27 @@
+#pragma once
+
+// Names of the children that components look up: the builders create them
+// under these names and the components and tests find them by them.
+namespace zorvat::child {
+
+// A piece: its information panel and the glow of a levelled piece.
+inline constexpr const char* kPieceCanvas = "Canvas";
+inline constexpr const char* kPanelInfo = "Panel_info";
+inline constexpr const char* kTextTitle = "Text_Title";
+inline constexpr const char* kTextLevel = "Text_Level";
+inline constexpr const char* kTextKillNumber = "Text_KillNumber";
+inline constexpr const char* kPieceTitle = "Canvas/Panel_info/Text_Title";
+inline constexpr const char* kPieceLevel = "Canvas/Panel_info/Text_Level";
+inline constexpr const char* kPieceKillNumber = "Canvas/Panel_info/Text_KillNumber";
+inline constexpr const char* kLevelGlow = "levelSpecialEffect";
+
+// A game screen's canvas.
+inline constexpr const char* kCongratulatePanel = "CongratulatePanel";
+inline constexpr const char* kCongratulateImage = "CongratulateImage";
+inline constexpr const char* kCongratulateText = "CongratulateText";
+inline constexpr const char* kCongratulateImageText = "CongratulateImage/CongratulateText";
+inline constexpr const char* kScorePanel = "ScorePanel";
+inline constexpr const char* kTucaoPanel = "TucaoPanel";
+inline constexpr const char* kSetPanel = "SetPanel";
+
+}  // namespace zorvat::child

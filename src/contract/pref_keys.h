@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+// The preference store's keys. Stored by players: never rename one.
+namespace zorvat::prefkey {
+
+// Best score of mode 1, 2 or 3: "BS1", "BS2", "BS3".
+inline std::string BestScore(int mode) { return "BS" + std::to_string(mode); }
+
+// The four switches: 0 or absent is on, -1 off.
+inline constexpr const char* kBGMusicSwitch = "BGMusicSwitch";
+inline constexpr const char* kSoundEffectSwitch = "SoundEffectSwitch";
+inline constexpr const char* kScorePanelSwitch = "ScorePanelSwitch";
+inline constexpr const char* kTucaoPanelSwitch = "TucaoPanelSwitch";
+
+// Achievement 1 to 12, 1 once earned.
+inline constexpr const char* kAchievements[12] = {
+    "Achievement1Button", "Achievement2Button", "Achievement3Button",  "Achievement4Button",
+    "Achievement5Button", "Achievement6Button", "Achievement7Button",  "Achievement8Button",
+    "Achievement9Button", "Achievement10Button", "Achievement11Button", "Achievement12Button",
+};
+constexpr const char* Achievement(int index) { return index >= 1 && index <= 12 ? kAchievements[index - 1] : ""; }
+
+}  // namespace zorvat::prefkey
