@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "assets/generate.h"
+#include "assets/palette.h"
 #include "assets/raster.h"
 
 namespace zorvat::art {
@@ -21,14 +22,14 @@ const Color kWoodDeep = Color::Rgb(66, 36, 18);
 const Color kIvoryHi = Color::Rgb(255, 251, 240);
 const Color kIvoryLo = Color::Rgb(234, 216, 184);
 const Color kIvorySide = Color::Rgb(190, 160, 118);
-const Color kInk = Color::Rgb(40, 27, 19);
-const Color kRingRed = Color::Rgb(178, 34, 28);
+const Color kInk = palette::kInk;
+const Color kRingRed = palette::kRed;
 const Color kLacquerHi = Color::Rgb(206, 56, 40);
 const Color kLacquerLo = Color::Rgb(124, 20, 16);
 const Color kGoldHi = Color::Rgb(255, 236, 165);
-const Color kGold = Color::Rgb(233, 190, 92);
+const Color kGold = palette::kGold;
 const Color kGoldLo = Color::Rgb(150, 100, 36);
-const Color kJade = Color::Rgb(94, 170, 140);
+const Color kJade = palette::kJade;
 const Color kJadeHi = Color::Rgb(215, 250, 228);
 const Color kBlack = {0.04f, 0.025f, 0.015f, 1};
 

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "assets/art.h"
+#include "assets/palette.h"
+#include "contract/screen.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
@@ -27,7 +29,7 @@ std::optional<AdStandInMode> ParseAdStandInMode(const std::string& text) {
 
 namespace {
 
-constexpr float kW = 540, kH = 960;
+constexpr float kW = screen::kWidth, kH = screen::kHeight;
 constexpr int kLoadErrorCode = 20001;
 const char* const kLoadErrorMessage = "没有可播放的广告（桌面模拟的加载失败）";
 const char* const kAppName = "Zorvat";
@@ -35,10 +37,7 @@ const char* const kAppFile = "dianjiangqi.apk";
 constexpr int64_t kAppBytes = 48 * 1024 * 1024;
 constexpr float kDownloadStep = 0.5f;  // seconds per quarter of the download
 
-const eng::Color kIvory = eng::Color::Rgb(250, 241, 222);
-const eng::Color kGold = eng::Color::Rgb(233, 190, 92);
-const eng::Color kInk = eng::Color::Rgb(43, 29, 20);
-const eng::Color kRed = eng::Color::Rgb(176, 38, 32);
+using palette::kGold, palette::kInk, palette::kIvory, palette::kRed;
 
 // The SDK's own thread, for the mode that delivers events off the main
 // thread. Joined when the service goes.

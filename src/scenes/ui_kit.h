@@ -2,6 +2,7 @@
 #include <string>
 
 #include "assets/art.h"
+#include "assets/palette.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 
@@ -9,14 +10,7 @@
 // the 540 x 960 portrait screen, relative to the parent widget.
 namespace zorvat::ui {
 
-namespace palette {
-inline constexpr eng::Color kInk = eng::Color::Rgb(43, 29, 20);
-inline constexpr eng::Color kIvory = eng::Color::Rgb(250, 241, 222);
-inline constexpr eng::Color kGold = eng::Color::Rgb(233, 190, 92);
-inline constexpr eng::Color kRed = eng::Color::Rgb(176, 38, 32);
-inline constexpr eng::Color kJade = eng::Color::Rgb(94, 170, 140);
-inline constexpr eng::Color kMuted = eng::Color::Rgb(120, 100, 80);
-}  // namespace palette
+namespace palette = ::zorvat::palette;  // the one palette, under the widgets' name
 
 // A screen canvas filling the screen, child of `parent`.
 eng::GameObject* MakeCanvas(eng::GameObject* parent, const std::string& name = "Canvas");
