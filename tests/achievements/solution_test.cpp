@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../../tools/solve_solitaire.h"
+#include "support/solve_solitaire.h"
 
 namespace zorvat::testing {
 namespace {
