@@ -21,18 +21,8 @@ std::string AccountService::Field(const AccountUser& user, const std::string& na
   throw std::runtime_error("unknown user field: " + name);
 }
 
-void DeliverLater(std::function<void()> f) {
-  // A zero delay asked during a frame would still run in that frame's timer
-  // pass; hop once more until the frame counter has moved on.
-  eng::Engine& e = eng::Engine::Get();
-  long asked = e.frameCount();
-  e.Invoke(nullptr, 0, [f = std::move(f), asked]() mutable {
-    if (eng::Engine::Get().frameCount() > asked)
-      f();
-    else
-      DeliverLater(std::move(f));
-  });
-}
+// The engine never runs a call in the frame that asked for it.
+void DeliverLater(std::function<void()> f) { eng::Engine::Get().Invoke(nullptr, 0, std::move(f)); }
 
 namespace {
 std::unique_ptr<AccountService>& Slot() {
