@@ -22,26 +22,11 @@ if [[ -z $BIN ]]; then
   BIN=$ROOT/build-release/zorvat
 fi
 BIN=$(readlink -f "$BIN")
-for tool in Xvfb xdotool /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "measure: $tool missing (tools/setup.sh installs it)" >&2; exit 1; }
-done
-
-WORK=$(mktemp -d /tmp/zorvat-measure.XXXXXX)
-XVFB_PID=""
-RUN_PID=""
-cleanup() {
-  [[ -n $RUN_PID ]] && kill "$RUN_PID" 2>/dev/null || true
-  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.txt" &
-XVFB_PID=$!
-for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$WORK/display")
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+# The end-to-end tests' Xvfb and clean-up: $WORK, a private display, and a
+# trap that stops the game ($GAME_PID) and Xvfb.
+source "$ROOT/tests/e2e/lib/x11.sh"
+e2e_setup measure /usr/bin/time
+e2e_xvfb 1024x1024x24
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -65,6 +50,7 @@ for scene in "${SCENES[@]}"; do
     sleep 0.005
   done
   [[ -n $GAME ]] || { echo "measure: the game did not start" >&2; cat "$LOG" >&2; exit 1; }
+  GAME_PID=$GAME
   window=""
   frame=""
   for _ in $(seq 2000); do
@@ -88,7 +74,7 @@ for scene in "${SCENES[@]}"; do
 
   kill -TERM "$GAME"
   wait "$RUN_PID" || true
-  RUN_PID=""
+  GAME_PID=""
   rss=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$WORK/time-$scene.txt")
   printf "%-16s %10s %12s %12s %10s %8s MB\n" "$scene" "${window:-?}" "$frame" "${inproc:-?}" "$cpu" \
     "$(awk -v k="$rss" 'BEGIN{printf "%.1f", k / 1024}')"
