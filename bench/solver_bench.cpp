@@ -39,7 +39,7 @@ void BM_NormalOpeningToOne(benchmark::State& state) {
 }
 BENCHMARK(BM_NormalOpeningToOne)->Unit(benchmark::kMillisecond);
 
-// Each seed is another opening; the worst of them is what the target is about.
+// Each seed is another opening; 13 and 53 are the slowest of the first 200.
 void BM_ChessOpeningToBest(benchmark::State& state) {
   const auto p = ChessOpening(static_cast<unsigned>(state.range(0)));
   solver::Hint h;
@@ -49,7 +49,7 @@ void BM_ChessOpeningToBest(benchmark::State& state) {
   }
   Report(state, h);
 }
-BENCHMARK(BM_ChessOpeningToBest)->DenseRange(1, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChessOpeningToBest)->DenseRange(1, 8)->Arg(13)->Arg(53)->Unit(benchmark::kMillisecond);
 
 // The endless opening is the longest look: 25 kills to the first refill, so
 // the look-ahead bounds it.

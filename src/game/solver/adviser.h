@@ -63,7 +63,7 @@ struct Hint {
 
 // Kills the endless search looks ahead at most; the refill usually comes
 // sooner (it leaves 8 to 10 pieces, so 1 to 3 kills away).
-constexpr int kEndlessLookahead = 5;
+constexpr int kEndlessLookahead = 6;
 
 // Ties go to the first move in the board's scan order and each piece's own
 // landing order.
