@@ -69,10 +69,19 @@ void BuildAchievementScene(eng::GameObject& root) {
   eng::GameObject* panel = MakePanel(canvas, "ExplainPanel", {30, 752, 480, 150}, art::PanelStyle::Paper);
   eng::Label* explain = MakeLabel(panel, "ExplainText", {20, 12, 440, 126}, "点击成就，查看达成条件", 26);
   explain->wrap = true;
+  explain->gameObject()->AddComponent<BalancedLines>();
 
   auto* map = grid->AddComponent<AchievementMap>();
   map->tucaoText = explain;
   map->backButton = back;
+  // Dimming alone leaves a coloured, shining medal: not yet won reads as grey.
+  map->styleUnearned = [](eng::GameObject& entry) {
+    const achievements::Achievement* a = achievements::ByKey(entry.name);
+    if (!a) return;
+    if (auto* image = entry.GetComponent<eng::UiImage>()) image->image = art::UnearnedBadge(a->number, int(kBadge) * 2);
+    if (eng::GameObject* name = entry.Find("Name"))
+      if (auto* caption = name->GetComponent<eng::Label>()) caption->color = palette::kMuted;
+  };
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string text = kExplain[i];
     entries[i]->AddListener([map, text] { map->RefreshAchievementExplain(text); });

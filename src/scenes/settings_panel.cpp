@@ -21,6 +21,10 @@ constexpr eng::Rect kPanel{45, 150, 450, 660};
 constexpr float kRowTop = 92;
 constexpr float kRowStep = 74;
 constexpr eng::Rect kSwitchInRow{290, 8, 110, 52};
+// The user lines and the log-out, under the switches; the panel is this much
+// (and the gap above it) shorter while they are hidden.
+constexpr float kUserInfoH = 150;
+constexpr float kBottomRow = 80;  // the lower buttons' top, up from the panel's bottom
 
 // An image button showing one state of a switch.
 eng::Button* MakeSwitchButton(eng::GameObject* parent, const std::string& name, eng::Rect rect,
@@ -107,7 +111,7 @@ void AddSettingsPanel(eng::GameObject* canvas) {
 
   // The logged-in user's lines and the log-out; hidden when nobody is logged in.
   const float userTop = kRowTop + kRowStep * float(std::size(kRows)) + 4;
-  auto* userInfo = ui::MakeGroup(panelHost, "UserInfo", {20, userTop, kPanel.w - 40, 150});
+  auto* userInfo = ui::MakeGroup(panelHost, "UserInfo", {20, userTop, kPanel.w - 40, kUserInfoH});
   sc->userInfo = userInfo;
   sc->userIdText = ui::MakeLabel(userInfo, "UserIdText", {20, 6, kPanel.w - 60, 36}, "用户Id：", 21,
                                  ui::palette::kMuted, eng::Label::Align::Left);
@@ -123,15 +127,33 @@ void AddSettingsPanel(eng::GameObject* canvas) {
     if (sc) sc->Logout();
   });
 
-  auto* joinUs = ui::MakeButton(panelHost, "JoinUsButton", {40, kPanel.h - 80, 170, 60}, "加入我们",
+  auto* joinUs = ui::MakeButton(panelHost, "JoinUsButton", {40, kPanel.h - kBottomRow, 170, 60}, "加入我们",
                                 art::ButtonStyle::Secondary, 26);
   joinUs->AddListener([sc = eng::Handle<SetController>(sc)] {
     if (sc) sc->ClickJoinUs();
   });
-  sc->closeButton = ui::MakeButton(panelHost, "CloseButton", {kPanel.w - 210, kPanel.h - 80, 170, 60},
+  sc->closeButton = ui::MakeButton(panelHost, "CloseButton", {kPanel.w - 210, kPanel.h - kBottomRow, 170, 60},
                                    "关闭", art::ButtonStyle::Primary, 26);
   panelHost->AddComponent<eng::ModalPanel>()->closeButton = sc->closeButton;
   panelHost->SetActive(false);
+  // Hidden user lines leave no hole: the lower buttons move up and the panel
+  // ends under them, its top and its switches where they were.
+  sc->onUserInfoShown = [host = eng::ObjectHandle(panelHost)](bool shown) {
+    eng::GameObject* h = host.get();
+    if (!h) return;
+    const float height = shown ? kPanel.h : kPanel.h - kUserInfoH - 4;
+    auto place = [h](const char* name, auto&& change) {
+      if (eng::GameObject* o = h->Find(name))
+        if (auto* rt = o->GetComponent<eng::RectTransform>()) change(*o, rt->rect);
+    };
+    if (auto* rt = h->GetComponent<eng::RectTransform>()) rt->rect.h = height;
+    place("Panel", [height](eng::GameObject& o, eng::Rect& r) {
+      r.h = height;
+      if (auto* img = o.GetComponent<eng::UiImage>()) img->image = art::Panel(int(r.w), int(height), art::PanelStyle::Paper);
+    });
+    for (const char* name : {"JoinUsButton", "CloseButton"})
+      place(name, [height](eng::GameObject&, eng::Rect& r) { r.y = height - kBottomRow; });
+  };
 
   // After the panel, so it stays above the backdrop and can close it again.
   sc->setButton = ui::MakeButton(root, "SetButton", {470, 10, 60, 60}, "设",

@@ -123,4 +123,30 @@ eng::GameObject* MakeTextView(eng::GameObject* parent, const std::string& name, 
   return view;
 }
 
+void BalancedLines::LateUpdate() {
+  auto* label = gameObject()->GetComponent<eng::Label>();
+  auto* rt = gameObject()->GetComponent<eng::RectTransform>();
+  if (!label || !rt) return;
+  if (!hasFull_) {
+    full_ = rt->rect;
+    hasFull_ = true;
+  } else if (label->text == laidOut_) {
+    return;
+  }
+  laidOut_ = label->text;
+  const eng::TextMetrics& m = eng::Engine::Get().textMetrics();
+  const float lines = m.WrappedHeight(label->text, label->fontSize, full_.w, label->bold);
+  // Whole pixels, as the renderer breaks the lines.
+  int lo = 1, hi = std::max(1, int(full_.w));
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (m.WrappedHeight(label->text, label->fontSize, float(mid), label->bold) <= lines)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  const float w = std::min(full_.w, float(hi));
+  rt->rect = {full_.x + (full_.w - w) / 2, full_.y, w, full_.h};
+}
+
 }  // namespace zorvat::ui

@@ -36,4 +36,18 @@ eng::Toggle* MakeToggle(eng::GameObject* parent, const std::string& name, eng::R
 eng::GameObject* MakeTextView(eng::GameObject* parent, const std::string& name, eng::Rect rect,
                               const std::string& title, const std::string& body);
 
+// Keeps the lines of a wrapping label on its object even: whenever the text
+// changes, the label narrows about its centre to the least width that still
+// takes no more lines than its full width, so no line is left with a lone
+// character.
+class BalancedLines : public eng::Component {
+ public:
+  void LateUpdate() override;
+
+ private:
+  std::string laidOut_;
+  bool hasFull_ = false;
+  eng::Rect full_{};
+};
+
 }  // namespace zorvat::ui

@@ -162,10 +162,10 @@ void SetController::OpenOrCloseTucaoPanel() {
 
 void SetController::InitUserInfo() {
   if (!LoginIdentity::isLogin) {
-    Show(userInfo, false);
+    ShowUserInfo(false);
     return;
   }
-  Show(userInfo, true);
+  ShowUserInfo(true);
   SetOneLine(userIdText, "用户Id：" + LoginIdentity::userId);
   SetOneLine(userNickNameText, "用户昵称：" + LoginIdentity::userNickName);
 }
@@ -174,9 +174,14 @@ void SetController::Logout() {
   LoginIdentity::isLogin = false;
   LoginIdentity::userId.clear();
   LoginIdentity::userNickName.clear();
-  Show(userInfo, false);
+  ShowUserInfo(false);
   // Not awaited: our own identity is cleared whatever the service answers.
   if (auto* accounts = platform::Accounts()) accounts->Logout();
+}
+
+void SetController::ShowUserInfo(bool shown) {
+  Show(userInfo, shown);
+  if (onUserInfoShown) onUserInfoShown(shown);
 }
 
 void SetController::ClickJoinUs() { Show(joinUsPanel, true); }

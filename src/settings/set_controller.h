@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "engine/engine.h"
 #include "engine/ui.h"
 
@@ -24,6 +26,9 @@ class SetController : public eng::Component {
   eng::Handle<eng::Label> userNickNameText;
   eng::ObjectHandle userInfo;
   eng::ObjectHandle joinUsPanel;
+  // Told whenever the user lines are shown or hidden, so the scene can lay
+  // the panel out without a hole where they were.
+  std::function<void(bool shown)> onUserInfoShown;
 
   bool isOpenSoundEffect = true;
   bool isOpenScorePanel = true;
@@ -54,6 +59,8 @@ class SetController : public eng::Component {
   bool isSetPanelOpenValue() const { return isSetPanelOpen; }
 
  private:
+  void ShowUserInfo(bool shown);
+
   bool isSetPanelOpen = false;
   bool isOpenBGMusic = true;
 };

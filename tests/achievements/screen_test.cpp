@@ -95,6 +95,68 @@ TEST_F(AchievementScreen, DimmedEntryStillTaps) {
   EXPECT_EQ(ExplainLine(), "无尽模式中，一局的积分达到100");
 }
 
+// Not yet won must read at a glance: a grey medal and a muted caption, not
+// only a fainter coloured one.
+TEST_F(AchievementScreen, UnearnedMedalsAreGreyAndEarnedOnesKeepTheirColour) {
+  app.prefs().SetInt("Achievement3Button", 1);
+  app.prefs().SetInt("Achievement9Button", 1);
+  Open();
+  auto saturation = [](const eng::Image& img) {  // mean over the opaque pixels
+    double sum = 0;
+    int n = 0;
+    for (uint32_t p : img.pixels) {
+      const eng::Color c = eng::Image::Unpack(p);
+      if (c.a < 0.5f) continue;
+      sum += std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+      ++n;
+    }
+    return n ? sum / n : 0.0;
+  };
+  eng::Color earnedCaption{};
+  for (int n : {3, 9}) {
+    auto* entry = app.Find(EntryPath(n));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_GT(saturation(*entry->GetComponent<eng::UiImage>()->image), 0.2) << n;
+    earnedCaption = entry->Find("Name")->GetComponent<eng::Label>()->color;
+  }
+  for (int n : {1, 2, 5, 7, 12}) {
+    auto* entry = app.Find(EntryPath(n));
+    ASSERT_NE(entry, nullptr);
+    const eng::Image& img = *entry->GetComponent<eng::UiImage>()->image;
+    EXPECT_LT(saturation(img), 0.05) << n;
+    const eng::Color caption = entry->Find("Name")->GetComponent<eng::Label>()->color;
+    EXPECT_LT(caption.r + caption.g + caption.b, 0.8f * (earnedCaption.r + earnedCaption.g + earnedCaption.b)) << n;
+  }
+}
+
+// A wrapped explanation is broken into even lines: its last line carries at
+// least half a line, never one character alone.
+TEST_F(AchievementScreen, ExplanationsWrapIntoEvenLines) {
+  Open();
+  eng::GameObject* text = app.Find("Canvas/ExplainPanel/ExplainText");
+  ASSERT_NE(text, nullptr);
+  auto* label = text->GetComponent<eng::Label>();
+  auto* rt = text->GetComponent<eng::RectTransform>();
+  // The widest the text may take: the explanation panel less its margins.
+  const eng::Rect panel = app.Find("Canvas/ExplainPanel")->GetComponent<eng::RectTransform>()->rect;
+  const eng::Rect full{20, 0, panel.w - 40, 0};
+  const eng::TextMetrics& m = app.engine().textMetrics();
+  for (int n = 1; n <= 12; ++n) {
+    ASSERT_TRUE(app.Tap(EntryPath(n))) << n;
+    app.Step();
+    const std::string& s = label->text;
+    const float w = rt->rect.w;
+    const float lineH = m.WrappedHeight("棋", label->fontSize, full.w, label->bold);
+    const float lines = std::round(m.WrappedHeight(s, label->fontSize, w, label->bold) / lineH);
+    EXPECT_EQ(m.WrappedHeight(s, label->fontSize, w, label->bold), m.WrappedHeight(s, label->fontSize, full.w, label->bold))
+        << n << ": no more lines than the full width takes";
+    EXPECT_LE(w, full.w) << n;
+    EXPECT_FLOAT_EQ(rt->rect.x + w / 2, full.x + full.w / 2) << n << ": still centred";
+    if (lines > 1)
+      EXPECT_LE(w, m.LineWidth(s, label->fontSize, label->bold) / (lines - 0.5f)) << n << ": " << s;
+  }
+}
+
 TEST_F(AchievementScreen, BackButtonAndBackKeyLoadTheMainPage) {
   Open();
   ASSERT_TRUE(app.Tap("Canvas/BackButton"));

@@ -269,6 +269,33 @@ TEST_F(RendererTest, ImagePixelsUpdateAndDeadImagesAreDropped) {
   EXPECT_EQ(draw->imageCacheSize(), 0u);
 }
 
+// A still picture drawn smaller than it is made looks the same from its
+// first frame on: the second frame must not shift or soften it.
+TEST_F(RendererTest, ShrunkPictureLooksTheSameOnItsFirstAndLaterFrames) {
+  auto img = std::make_shared<eng::Image>(115, 115);
+  for (int y = 0; y < 115; ++y)
+    for (int x = 0; x < 115; ++x) img->at(x, y) = eng::Image::Pack({(x / 3) % 2 ? 1.0f : 0.0f, y / 115.0f, 0.3f, 1});
+  DrawItem q;
+  q.kind = DrawItem::Quad;
+  q.dest = {62, 192, 76, 76};
+  q.image = img;
+  DrawList list;
+  list.items.push_back(q);
+  auto pixels = [&] {
+    std::vector<uint32_t> out;
+    for (int y = 192; y < 268; ++y)
+      for (int x = 62; x < 138; ++x) {
+        SDL_Color c = At(x, y);
+        out.push_back(c.r | c.g << 8 | c.b << 16);
+      }
+    return out;
+  };
+  draw->Draw(list);
+  const auto first = pixels();
+  draw->Draw(list);
+  EXPECT_EQ(pixels(), first);
+}
+
 TEST_F(RendererTest, TextCacheIsBounded) {
   DrawList list;
   for (int i = 0; i < 800; ++i) {

@@ -242,6 +242,48 @@ TEST_F(SettingsTest, UserLinesShowIdentityAndLogoutClearsIt) {
   EXPECT_EQ(LoginIdentity::userId, "");
 }
 
+// Whether the user lines are shown or not, the lower buttons sit just under
+// what is above them and the panel ends just under the buttons; the switches
+// stay where they are.
+TEST_F(SettingsTest, PanelLeavesNoHoleWhereTheUserLinesAreHidden) {
+  struct Case {
+    const char* what;
+    bool loggedIn;
+    bool logOut;
+  };
+  for (const Case c : {Case{"logged in", true, false}, Case{"nobody logged in", false, false},
+                       Case{"logged out in the panel", true, true}}) {
+    SCOPED_TRACE(c.what);
+    platform::SetAccounts(nullptr);
+    LoginIdentity::isLogin = c.loggedIn;
+    LoginIdentity::userId = c.loggedIn ? "65f1c0ffee" : "";
+    NewApp();
+    Load();
+    OpenPanel();
+    if (c.logOut) ASSERT_TRUE(app->Tap(kUserInfo + "/LogoutButton"));
+    app->Step();
+    const bool userShown = c.loggedIn && !c.logOut;
+    ASSERT_EQ(app->Visible(kUserInfo), userShown);
+    auto rect = [&](const std::string& path) {
+      eng::GameObject* o = app->Find(path);
+      EXPECT_NE(o, nullptr) << path;
+      return o ? o->GetComponent<eng::RectTransform>()->ScreenRect() : eng::Rect{};
+    };
+    const eng::Rect panel = rect(kSetPanel + "/Panel");
+    const eng::Rect above = rect(userShown ? kUserInfo : kSetPanel + "/TucaoPanelRow");
+    EXPECT_FLOAT_EQ(rect(kSetPanel + "/BGMusicRow").y, 150 + 92);
+    for (const char* button : {"/JoinUsButton", "/CloseButton"}) {
+      const eng::Rect b = rect(kSetPanel + button);
+      EXPECT_GE(b.y, above.y + above.h) << button;
+      EXPECT_LE(b.y - (above.y + above.h), 60) << button << ": a hole above the button";
+      EXPECT_GE(panel.y + panel.h, b.y + b.h) << button;
+      EXPECT_LE(panel.y + panel.h - (b.y + b.h), 30) << button;
+    }
+    // The panel's picture is made for its height, not stretched.
+    EXPECT_EQ(app->Find(kSetPanel + "/Panel")->GetComponent<eng::UiImage>()->image->height, int(panel.h));
+  }
+}
+
 TEST_F(SettingsTest, JoinUsOpensAboveThePanelAndCloses) {
   NewApp();
   Load();

@@ -20,6 +20,7 @@ void AchievementMap::InitAchievements() {
     if (prefs.GetInt(entry->name) == 1) continue;
     if (eng::GameObject* mark = entry->Find("GetImage")) mark->SetActive(false);
     if (auto* image = entry->GetComponent<eng::UiImage>()) image->color.a = 0.5f;
+    if (styleUnearned) styleUnearned(*entry);
   }
 }
 

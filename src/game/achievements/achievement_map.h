@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "engine/engine.h"
@@ -13,6 +14,9 @@ class AchievementMap : public eng::Component {
  public:
   eng::Handle<eng::Label> tucaoText;
   eng::Handle<eng::Button> backButton;
+  // The scene's own look for an entry not yet earned, applied after its
+  // mark is hidden and its image dimmed.
+  std::function<void(eng::GameObject& entry)> styleUnearned;
 
   void Awake() override;
   void Start() override;
