@@ -2,7 +2,7 @@
 # The promoted pieces in a real X window: the chess mode at start shows its
 # three red-ringed pieces among the soldiers; in the endless mode a token
 # dragged onto a soldier promotes it, and the promoted piece, held and
-# moved, shows its info panel above it and its trail behind it.
+# moved, shows its info panel beside it and its trail behind it.
 # Usage: pieces_look.sh path/to/zorvat   (screenshots in <build dir>/e2e/)
 set -euo pipefail
 source "$(dirname "$0")/lib/x11.sh"
@@ -37,6 +37,36 @@ changed() {
   compare -metric AE -fuzz 8% "$WORK/a.png" "$WORK/b.png" null: 2>&1 | cut -d' ' -f1 || true
 }
 hole() { echo "$((270 + 64 * ($1 - 3))) $((704 - 64 * $2))"; }
+# Pixels of WxH+X+Y that are dark in the second shot and were not in the first.
+darkened() {
+  convert "$1" -crop "$3" +repage -colorspace Gray -threshold 31% "$WORK/light.png"
+  convert "$2" -crop "$3" +repage -colorspace Gray -threshold 31% -negate "$WORK/dark.png"
+  convert "$WORK/light.png" "$WORK/dark.png" -compose multiply -composite -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+# The held piece's dark info panel (114 x 60 px) stands in one of the places
+# the piece tries: beside it in the eight directions, half a hole plus half
+# the panel away, or up to one hole farther. Prints the most darkened inner
+# 102 x 48 rectangle among them. The hole the piece left, dark now whatever
+# the panel does, is blanked in both shots first.
+panel_beside() {  # before after x y hole-x hole-y
+  local best=0 sx sy r cx cy d
+  local own="rectangle $(($5 - 34)),$(($6 - 34)) $(($5 + 34)),$(($6 + 34))"
+  convert "$1" -fill white -draw "$own" "$WORK/before.png"
+  convert "$2" -fill white -draw "$own" "$WORK/after.png"
+  set -- "$WORK/before.png" "$WORK/after.png" "$3" "$4"
+  for sx in -1 0 1; do
+    for sy in -1 0 1; do
+      ((sx == 0 && sy == 0)) && continue
+      for r in 0 1 2; do
+        cx=$(($3 + sx * (32 + 57 + 2 + 32 * r)))
+        cy=$(($4 - sy * (32 + 30 + 2 + 32 * r)))
+        d=$(darkened "$1" "$2" "102x48+$((cx - 51))+$((cy - 24))")
+        ((d > best)) && best=$d
+      done
+    done
+  done
+  echo "$best"
+}
 BOARD=486x486+27+269
 
 # Chess mode: three promoted pieces draw red rings and characters.
@@ -85,13 +115,14 @@ for try in 1 2 3; do
   sleep 0.1
   xdotool mouseup 1
   sleep 0.6
-  # The info panel stands about 69 px above the held piece at (300, 568).
-  PANEL=$(changed "$WORK/promoted.png" "$OUT/endless_held.png" 120x60+240+470)
+  # The held piece stands at (300, 568); its panel darkens a good part of
+  # one place beside it, where the soldiers' ink was dark already.
+  PANEL=$(panel_beside "$WORK/promoted.png" "$OUT/endless_held.png" $((PX + 30)) $((PY - 72)) "$PX" "$PY")
   # A spot the piece passed over but covers neither at its hole nor where held.
   TRAIL=$(changed "$WORK/promoted.png" "$OUT/endless_held.png" 8x8+281+600)
-  ((PANEL > 1500 && TRAIL > 16)) && break
+  ((PANEL > 800 && TRAIL > 16)) && break
 done
-((PANEL > 1500)) || fail "no info panel over the held piece ($PANEL pixels changed)"
+((PANEL > 800)) || fail "no info panel beside the held piece ($PANEL of 4896 pixels darkened)"
 ((TRAIL > 16)) || fail "no trail behind the moving piece ($TRAIL pixels changed)"
 stop
-echo "pieces_look: chess red $CHESS_RED vs normal $NORMAL_RED; promoted $PROMOTED_RED; panel $PANEL px; trail $TRAIL px (try $try)"
+echo "pieces_look: chess red $CHESS_RED vs normal $NORMAL_RED; promoted $PROMOTED_RED; panel $PANEL px darkened; trail $TRAIL px (try $try)"
