@@ -268,8 +268,20 @@ TEST_F(DesktopAccountTest, OverlongNicknamesAreCutFromTheSettingsAndTheFile) {
   app.Step();
   auto* sheetName = app.Find(std::string(platform::kAuthOverlayName) + "/Sheet/Nickname");
   ASSERT_NE(sheetName, nullptr);
-  EXPECT_EQ(sheetName->GetComponent<eng::Label>()->text,
-            "昵称：" + longName.substr(0, 16 * 4));  // 16 x "x卒" pairs
+  // The sheet shows the head of the 32-character name on one line, with "…".
+  const std::string cut = longName.substr(0, 16 * 4);  // 16 x "x卒" pairs
+  const std::string head = "昵称：", tail = "…";
+  auto* label = sheetName->GetComponent<eng::Label>();
+  const std::string& shown = label->text;
+  ASSERT_GT(shown.size(), head.size() + tail.size()) << shown;
+  EXPECT_EQ(shown.substr(0, head.size()), head);
+  EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
+  const std::string kept = shown.substr(head.size(), shown.size() - head.size() - tail.size());
+  EXPECT_LT(kept.size(), cut.size());
+  EXPECT_EQ(cut.substr(0, kept.size()), kept);
+  EXPECT_EQ(shown.find('\n'), std::string::npos);
+  EXPECT_LE(app.engine().textMetrics().LineWidth(shown, label->fontSize, label->bold),
+            sheetName->GetComponent<eng::RectTransform>()->rect.w);
   // From the file (still within its size cap): the account read back is bounded.
   std::ofstream(File(), std::ios::trunc) << R"({"objectId": "0123456789abcdef01234567", "nickname": ")"
                                          << longName.substr(0, 40000) << R"(", "loggedIn": true})";
