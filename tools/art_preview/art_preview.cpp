@@ -1,7 +1,6 @@
 // Writes every procedural image (and a mock game screen) as PNG, and every
-// sound as WAV, to look at and listen to by hand. Not part of the build:
-//   g++ -std=c++20 -O2 -Isrc tools/art_preview/art_preview.cpp src/assets/art.cpp src/assets/raster.cpp src/assets/sounds.cpp src/engine/image.cpp -lz -o /tmp/art_preview
-//   /tmp/art_preview /tmp/art   (run from the repository root)
+// sound as WAV, to look at and listen to by hand. Built with the game:
+//   build/zorvat_art_preview /tmp/art   (run from the repository root)
 #include <zlib.h>
 
 #include <algorithm>
