@@ -3,6 +3,8 @@
 #include "menu/identity.h"
 #include "platform/account.h"
 #include "settings/sound_manager.h"
+#include "contract/child_paths.h"
+#include "contract/pref_keys.h"
 
 namespace zorvat {
 
@@ -10,16 +12,21 @@ eng::Handle<SetController> SetController::Instance;
 
 namespace {
 
-constexpr const char* kBGMusicKey = "BGMusicSwitch";
-constexpr const char* kSoundEffectKey = "SoundEffectSwitch";
-constexpr const char* kScorePanelKey = "ScorePanelSwitch";
-constexpr const char* kTucaoPanelKey = "TucaoPanelSwitch";
-
 eng::Prefs& Store() { return eng::Engine::Get().prefs(); }
 
 // Absent or 0 is on; -1 is written for off and any other value reads as off.
-bool ReadSwitch(const char* key) { return Store().GetInt(key, 0) == 0; }
+bool StoredSwitch(const char* key) { return Store().GetInt(key, 0) == 0; }
 void WriteSwitch(const char* key, bool on) { Store().SetInt(key, on ? 0 : -1); }
+
+// The music follows its switch at once.
+void FollowMusic(bool wasOn) {
+  if (auto* sm = SoundManager::Instance()) {
+    if (wasOn)
+      sm->StopBGMusic();
+    else
+      sm->PlayBGMusic();
+  }
+}
 
 // A reference the scene failed to supply is skipped rather than dereferenced.
 void Show(eng::GameObject* obj, bool on) {
@@ -57,6 +64,51 @@ void SetOneLine(const eng::Handle<eng::Label>& label, const std::string& text) {
 
 }  // namespace
 
+struct SetController::Switch {
+  const char* key;
+  bool SetController::*flag;
+  eng::Handle<eng::Button> SetController::*onButton;
+  eng::Handle<eng::Button> SetController::*offButton;
+  void (SetController::*toggle)();  // what both buttons call
+  const char* panel;                // a sibling shown while on, or null
+  void (*afterWrite)(bool wasOn);   // or null
+};
+
+const SetController::Switch SetController::kSwitches[4] = {
+    {prefkey::kBGMusicSwitch, &SetController::isOpenBGMusic, &SetController::bgMusicSwitchOnButton,
+     &SetController::bgMusicSwitchOffButton, &SetController::OpenOrCloseBGMusic, nullptr, FollowMusic},
+    {prefkey::kSoundEffectSwitch, &SetController::isOpenSoundEffect, &SetController::soundEffectSwitchOnButton,
+     &SetController::soundEffectSwitchOffButton, &SetController::OpenOrCloseSoundEffect, nullptr, nullptr},
+    {prefkey::kScorePanelSwitch, &SetController::isOpenScorePanel, &SetController::scorePanelSwitchOnButton,
+     &SetController::scorePanelSwitchOffButton, &SetController::OpenOrCloseScorePanel, child::kScorePanel, nullptr},
+    {prefkey::kTucaoPanelSwitch, &SetController::isOpenTucaoPanel, &SetController::tucaoPanelSwitchOnButton,
+     &SetController::tucaoPanelSwitchOffButton, &SetController::OpenOrCloseTucaoPanel, child::kTucaoPanel, nullptr},
+};
+
+void SetController::ReadSwitch(const Switch& s) {
+  this->*s.flag = StoredSwitch(s.key);
+  ShowPair(this->*s.onButton, this->*s.offButton, this->*s.flag);
+  if (s.panel)
+    if (auto* p = gameObject()->parent()) Show(p->Find(s.panel), this->*s.flag);
+}
+
+void SetController::WireSwitch(const Switch& s) {
+  Wire(this->*s.onButton, this, s.toggle);
+  Wire(this->*s.offButton, this, s.toggle);
+}
+
+void SetController::FlipSwitch(const Switch& s) {
+  const bool wasOn = this->*s.flag;
+  ShowPair(this->*s.onButton, this->*s.offButton, !wasOn);
+  WriteSwitch(s.key, !wasOn);
+  if (s.panel)
+    if (auto* p = gameObject()->parent()) Show(p->Find(s.panel), !wasOn);
+  if (s.afterWrite) s.afterWrite(wasOn);
+  this->*s.flag = !wasOn;
+  // After the flag: the effects' click is heard only when just switched on.
+  sound::Click();
+}
+
 void SetController::Awake() { Instance = this; }
 
 void SetController::Start() {
@@ -77,88 +129,35 @@ void SetController::InitCloseButton() {
 
 void SetController::OpenOrCloseSetPanel() {
   sound::Click();
-  Show(gameObject()->Find("SetPanel"), !isSetPanelOpen);
+  Show(gameObject()->Find(child::kSetPanel), !isSetPanelOpen);
   isSetPanelOpen = !isSetPanelOpen;
 }
 
 void SetController::InitBGMusicAndButton() {
-  isOpenBGMusic = ReadSwitch(kBGMusicKey);
-  ShowPair(bgMusicSwitchOnButton, bgMusicSwitchOffButton, isOpenBGMusic);
-  Wire(bgMusicSwitchOnButton, this, &SetController::OpenOrCloseBGMusic);
-  Wire(bgMusicSwitchOffButton, this, &SetController::OpenOrCloseBGMusic);
+  ReadSwitch(kSwitches[0]);
+  WireSwitch(kSwitches[0]);
 }
-
-void SetController::OpenOrCloseBGMusic() {
-  const bool wasOn = isOpenBGMusic;
-  ShowPair(bgMusicSwitchOnButton, bgMusicSwitchOffButton, !wasOn);
-  WriteSwitch(kBGMusicKey, !wasOn);
-  if (auto* sm = SoundManager::Instance()) {
-    if (wasOn)
-      sm->StopBGMusic();
-    else
-      sm->PlayBGMusic();
-  }
-  isOpenBGMusic = !wasOn;
-  sound::Click();
-}
+void SetController::OpenOrCloseBGMusic() { FlipSwitch(kSwitches[0]); }
 
 void SetController::InitSoundEffectAndButton() {
-  isOpenSoundEffect = ReadSwitch(kSoundEffectKey);
-  ShowPair(soundEffectSwitchOnButton, soundEffectSwitchOffButton, isOpenSoundEffect);
-  Wire(soundEffectSwitchOnButton, this, &SetController::OpenOrCloseSoundEffect);
-  Wire(soundEffectSwitchOffButton, this, &SetController::OpenOrCloseSoundEffect);
+  ReadSwitch(kSwitches[1]);
+  WireSwitch(kSwitches[1]);
 }
-
-void SetController::OpenOrCloseSoundEffect() {
-  const bool wasOn = isOpenSoundEffect;
-  ShowPair(soundEffectSwitchOnButton, soundEffectSwitchOffButton, !wasOn);
-  WriteSwitch(kSoundEffectKey, !wasOn);
-  isOpenSoundEffect = !wasOn;
-  // Heard only when the effects have just been switched on.
-  sound::Click();
-}
+void SetController::OpenOrCloseSoundEffect() { FlipSwitch(kSwitches[1]); }
 
 void SetController::InitScorePanelAndButton() {
   InitScorePanel();
-  Wire(scorePanelSwitchOnButton, this, &SetController::OpenOrCloseScorePanel);
-  Wire(scorePanelSwitchOffButton, this, &SetController::OpenOrCloseScorePanel);
+  WireSwitch(kSwitches[2]);
 }
-
-void SetController::InitScorePanel() {
-  isOpenScorePanel = ReadSwitch(kScorePanelKey);
-  ShowPair(scorePanelSwitchOnButton, scorePanelSwitchOffButton, isOpenScorePanel);
-  if (auto* p = gameObject()->parent()) Show(p->Find("ScorePanel"), isOpenScorePanel);
-}
-
-void SetController::OpenOrCloseScorePanel() {
-  const bool wasOn = isOpenScorePanel;
-  ShowPair(scorePanelSwitchOnButton, scorePanelSwitchOffButton, !wasOn);
-  WriteSwitch(kScorePanelKey, !wasOn);
-  if (auto* p = gameObject()->parent()) Show(p->Find("ScorePanel"), !wasOn);
-  isOpenScorePanel = !wasOn;
-  sound::Click();
-}
+void SetController::InitScorePanel() { ReadSwitch(kSwitches[2]); }
+void SetController::OpenOrCloseScorePanel() { FlipSwitch(kSwitches[2]); }
 
 void SetController::InitTucaoPanelAndButton() {
   InitTucaoPanel();
-  Wire(tucaoPanelSwitchOnButton, this, &SetController::OpenOrCloseTucaoPanel);
-  Wire(tucaoPanelSwitchOffButton, this, &SetController::OpenOrCloseTucaoPanel);
+  WireSwitch(kSwitches[3]);
 }
-
-void SetController::InitTucaoPanel() {
-  isOpenTucaoPanel = ReadSwitch(kTucaoPanelKey);
-  ShowPair(tucaoPanelSwitchOnButton, tucaoPanelSwitchOffButton, isOpenTucaoPanel);
-  if (auto* p = gameObject()->parent()) Show(p->Find("TucaoPanel"), isOpenTucaoPanel);
-}
-
-void SetController::OpenOrCloseTucaoPanel() {
-  const bool wasOn = isOpenTucaoPanel;
-  ShowPair(tucaoPanelSwitchOnButton, tucaoPanelSwitchOffButton, !wasOn);
-  WriteSwitch(kTucaoPanelKey, !wasOn);
-  if (auto* p = gameObject()->parent()) Show(p->Find("TucaoPanel"), !wasOn);
-  isOpenTucaoPanel = !wasOn;
-  sound::Click();
-}
+void SetController::InitTucaoPanel() { ReadSwitch(kSwitches[3]); }
+void SetController::OpenOrCloseTucaoPanel() { FlipSwitch(kSwitches[3]); }
 
 void SetController::InitUserInfo() {
   if (!LoginIdentity::isLogin) {

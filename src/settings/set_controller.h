@@ -59,6 +59,12 @@ class SetController : public eng::Component {
   bool isSetPanelOpenValue() const { return isSetPanelOpen; }
 
  private:
+  // One row per stored switch; the four pairs of operations above read it.
+  struct Switch;
+  static const Switch kSwitches[4];
+  void ReadSwitch(const Switch& s);
+  void WireSwitch(const Switch& s);
+  void FlipSwitch(const Switch& s);
   void ShowUserInfo(bool shown);
 
   bool isSetPanelOpen = false;
