@@ -97,6 +97,7 @@ std::unique_ptr<eng::testing::HeadlessApp> NormalModeOn(SoftwareScreen& screen, 
   return app;
 }
 
+// The whole picture repainted, as after an exposure or a resize.
 void BM_FullBoardFrame(benchmark::State& state) {
   SoftwareScreen screen;
   auto app = NormalModeOn(screen, state);
@@ -107,12 +108,35 @@ void BM_FullBoardFrame(benchmark::State& state) {
   for (auto _ : state) {
     app->engine().Frame(1.0f / 60);
     eng::BuildDrawList(app->engine(), list);
+    screen.draw().ForgetLast();
     screen.draw().Draw(list);
     items = list.items.size();
   }
   state.counters["items"] = double(items);
 }
 BENCHMARK(BM_FullBoardFrame)->Unit(benchmark::kMicrosecond);
+
+// One drawn frame while a soldier is dragged in a small circle over the
+// full board: the piece, its trail, its markers and its information panel
+// move, the rest of the picture stays.
+void BM_DragFrame(benchmark::State& state) {
+  SoftwareScreen screen;
+  auto app = NormalModeOn(screen, state);
+  if (!app) return;
+  app->engine().SetTextMetrics(std::make_unique<eng::sdl::FontTextMetrics>(screen.sharedFonts()));
+  app->PressWorld(Hole(3, 1));
+  eng::DrawList list;
+  float t = 0;
+  for (auto _ : state) {
+    t += 0.05f;
+    app->engine().PointerMove(app->engine().camera().WorldToScreen({std::sin(t) * 0.4f, -2 + std::cos(t) * 0.4f, 0}));
+    app->engine().Frame(1.0f / 60);
+    eng::BuildDrawList(app->engine(), list);
+    screen.draw().Draw(list);
+  }
+  state.counters["items"] = double(list.items.size());
+}
+BENCHMARK(BM_DragFrame)->Unit(benchmark::kMicrosecond);
 
 // The game's own work in a frame while a soldier is dragged over a full
 // board (the costliest steady case: pointer, update, trail, draw list),

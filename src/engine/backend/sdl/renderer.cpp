@@ -125,28 +125,241 @@ bool DrawListRenderer::CoversScreen(const DrawItem& d) {
   return ImageTexture(d.image, &opaque) && opaque;
 }
 
-void DrawListRenderer::Draw(const DrawList& list) {
-  // A solid full-screen backdrop paints every pixel anyway. The letterbox
-  // bars lie outside it, so only the logical area may skip the clear.
+DrawListRenderer::Target DrawListRenderer::CurrentTarget() const {
+  Target t;
+  SDL_GetRendererOutputSize(r_, &t.ow, &t.oh);
   SDL_Rect vp;
   SDL_RenderGetViewport(r_, &vp);
-  int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(r_, &ow, &oh);
+  t.vx = vp.x, t.vy = vp.y, t.vw = vp.w, t.vh = vp.h;
+  t.scale = scale_;
+  return t;
+}
+
+Rect DrawListRenderer::Bounds(const DrawItem& d) {
+  // Room for rounding to device pixels and for linear filtering.
+  const float m = 2.0f + 2.0f / scale_;
+  auto grow = [m](Rect r, float extra = 0) {
+    return Rect{r.x - m - extra, r.y - m - extra, r.w + 2 * (m + extra), r.h + 2 * (m + extra)};
+  };
+  switch (d.kind) {
+    case DrawItem::Quad:
+      return grow(d.dest);
+    case DrawItem::ClipPush:
+      return grow(d.dest);  // what it lets through changes with it
+    case DrawItem::ClipPop:
+      return {};
+    case DrawItem::Text: {
+      if (d.text.empty() || d.fontSize <= 0) return {};
+      uint32_t rgb = U8(d.color.r) | (U8(d.color.g) << 8) | (U8(d.color.b) << 16);
+      const TextEntry* e = TextTexture(d, rgb);
+      if (!e) return {};
+      Rect r = TextRect(d, *e);
+      return grow(r, d.shadow ? 2 * std::max(1.0f, d.fontSize / 24.0f) : 0);
+    }
+    case DrawItem::Ribbon: {
+      if (d.points.empty()) return {};
+      float x0 = d.points[0].x, y0 = d.points[0].y, x1 = x0, y1 = y0, hw = 0;
+      for (const Vec2& p : d.points) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      }
+      for (float w : d.widths) hw = std::max(hw, w);
+      return grow({x0, y0, x1 - x0, y1 - y0}, hw);
+    }
+  }
+  return {};
+}
+
+namespace {
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+  float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Whole logical pixels inside the screen; empty when nothing is left.
+Rect Snap(const Rect& r, int w, int h) {
+  float x0 = std::max(0.0f, std::floor(r.x)), y0 = std::max(0.0f, std::floor(r.y));
+  float x1 = std::min(float(w), std::ceil(r.x + r.w)), y1 = std::min(float(h), std::ceil(r.y + r.h));
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void ItemVersions(const DrawList& list, std::vector<uint64_t>& out) {
+  out.clear();
+  for (const DrawItem& d : list.items) out.push_back(d.image ? d.image->version : 0);
+}
+
+}  // namespace
+
+bool DrawListRenderer::Damage(const DrawList& list, const std::vector<Rect>& extra, std::vector<Rect>& out) {
+  out.clear();
+  if (!hasLast_ || !(CurrentTarget() == lastTarget_)) return false;
+  int lw = 0, lh = 0;
+  SDL_RenderGetLogicalSize(r_, &lw, &lh);
+  if (lw <= 0 || lh <= 0) return false;
+  const auto& now = list.items;
+  const auto& was = last_.items;
+  auto same = [&](size_t i, size_t j) {
+    return now[i] == was[j] && (now[i].image ? now[i].image->version : 0) == lastItemVersions_[j];
+  };
+  // What differs lies between the common head and the common tail; an item
+  // that moved, appeared, went or changed order repaints where it was and
+  // where it is.
+  size_t head = 0;
+  while (head < now.size() && head < was.size() && same(head, head)) ++head;
+  size_t tail = 0;
+  while (tail < now.size() - head && tail < was.size() - head &&
+         same(now.size() - 1 - tail, was.size() - 1 - tail))
+    ++tail;
+  // A changing ribbon is still repainted whole: its clipped triangles do not
+  // yet match the picture a full repaint makes.
+  for (size_t i = head; i < now.size() - tail; ++i)
+    if (now[i].kind == DrawItem::Ribbon) return false;
+  for (size_t i = head; i < was.size() - tail; ++i)
+    if (was[i].kind == DrawItem::Ribbon) return false;
+  std::vector<Rect> rects = extra;
+  for (size_t i = head; i < was.size() - tail; ++i) rects.push_back(Bounds(was[i]));
+  for (size_t i = head; i < now.size() - tail; ++i) rects.push_back(Bounds(now[i]));
+
+  for (const Rect& r : rects) {
+    Rect s = Snap(r, lw, lh);
+    if (s.w > 0) out.push_back(s);
+  }
+  // Neighbours repaint as one: each rectangle walks the whole list.
+  constexpr float kNear = 16;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < out.size() && !merged; ++i)
+      for (size_t j = i + 1; j < out.size() && !merged; ++j) {
+        Rect a{out[i].x - kNear, out[i].y - kNear, out[i].w + 2 * kNear, out[i].h + 2 * kNear};
+        if (!Overlap(a, out[j])) continue;
+        out[i] = Union(out[i], out[j]);
+        out.erase(out.begin() + long(j));
+        merged = true;
+      }
+  }
+  // A stretched copy samples its picture by where the clip cuts it: such an
+  // item is repainted whole or not at all, as a full repaint draws it.
+  auto inside = [](const Rect& a, const Rect& b) {
+    return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
+  };
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const Rect& b : stretched_) {
+      Rect s = Snap(b, lw, lh);
+      for (Rect& r : out)
+        if (s.w > 0 && Overlap(s, r) && !inside(r, s)) r = Union(r, s), grown = true;
+    }
+    for (bool merged = grown; merged;) {
+      merged = false;
+      for (size_t i = 0; i < out.size() && !merged; ++i)
+        for (size_t j = i + 1; j < out.size() && !merged; ++j)
+          if (Overlap(out[i], out[j])) {
+            out[i] = Union(out[i], out[j]);
+            out.erase(out.begin() + long(j));
+            merged = true;
+          }
+    }
+  }
+  if (out.size() > 8) {
+    Rect all = out[0];
+    for (const Rect& r : out) all = Union(all, r);
+    out.assign(1, all);
+  }
+  float area = 0;
+  for (const Rect& r : out) area += r.w * r.h;
+  // Past half the screen a plain repaint is as cheap and simpler.
+  return area <= 0.5f * float(lw) * float(lh);
+}
+
+void DrawListRenderer::Draw(const DrawList& list) {
+  // Which picture each image is drawn from is settled once per frame, so
+  // that every repainted rectangle shows the same one.
+  std::vector<Rect> unsettled;
+  resolved_.assign(list.items.size(), nullptr);
+  stretched_.clear();
   float sx = 1, sy = 1;
   SDL_RenderGetScale(r_, &sx, &sy);
-  bool fullViewport = std::lround(vp.w * sx) >= ow && std::lround(vp.h * sy) >= oh;
-  if (!(fullViewport && !list.items.empty() && CoversScreen(list.items.front()))) {
-    SDL_SetRenderDrawColor(r_, 22, 16, 12, 255);
-    SDL_RenderClear(r_);
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    const DrawItem& d = list.items[i];
+    if (d.kind != DrawItem::Quad || !d.image) continue;
+    resolved_[i] = d.image;
+    if (!software_ || d.dest.w <= 0 || d.dest.h <= 0 || d.color.a <= 0) continue;
+    int dw = int(std::lround(d.dest.w * scale_)), dh = int(std::lround(d.dest.h * scale_));
+    if (dw > 0 && dh > 0 && dw < d.image->width && dh < d.image->height) {
+      bool settled = true;
+      resolved_[i] = PreScaled(d.image, dw, dh, settled);
+      if (!settled) unsettled.push_back(Bounds(d));
+    }
+    // SDL cuts a copy's size to whole pixels: only a whole size is copied
+    // pixel for pixel.
+    if (int(d.dest.w * sx) != resolved_[i]->width || int(d.dest.h * sy) != resolved_[i]->height)
+      stretched_.push_back({std::floor(d.dest.x) - 1, std::floor(d.dest.y) - 1, d.dest.w + 3, d.dest.h + 3});
   }
+  repaint_.clear();
+  // Last frame's unsettled pictures are repainted in their final look.
+  whole_ = !(software_ && Damage(list, unsettled_, repaint_));
+  unsettled_ = std::move(unsettled);
+
+  if (whole_) {
+    // A solid full-screen backdrop paints every pixel anyway. The letterbox
+    // bars lie outside it, so only the logical area may skip the clear.
+    SDL_Rect vp;
+    SDL_RenderGetViewport(r_, &vp);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r_, &ow, &oh);
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r_, &sx, &sy);
+    bool fullViewport = std::lround(vp.w * sx) >= ow && std::lround(vp.h * sy) >= oh;
+    if (!(fullViewport && !list.items.empty() && CoversScreen(list.items.front()))) {
+      SDL_SetRenderDrawColor(r_, 22, 16, 12, 255);
+      SDL_RenderClear(r_);
+    }
+    DrawItems(list, nullptr);
+  } else {
+    for (const Rect& r : repaint_) DrawItems(list, &r);
+  }
+  last_ = list;
+  Versions(list, lastVersions_);
+  ItemVersions(list, lastItemVersions_);
+  lastTarget_ = CurrentTarget();
+  hasLast_ = true;
+  resolved_.clear();
+  if (++drawsSincePurge_ >= 30) {
+    drawsSincePurge_ = 0;
+    PurgeImages();
+  }
+}
+
+void DrawListRenderer::DrawItems(const DrawList& list, const Rect* area) {
+  area_ = area;
   clips_.clear();
-  SDL_RenderSetClipRect(r_, nullptr);
-  for (const DrawItem& d : list.items) {
+  if (area) {
+    SDL_Rect sr = OuterRect(*area);
+    SDL_RenderSetClipRect(r_, &sr);
+    if (list.items.empty() || !CoversScreen(list.items.front())) {
+      SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(r_, 22, 16, 12, 255);
+      SDL_RenderFillRect(r_, &sr);
+    }
+  } else {
+    SDL_RenderSetClipRect(r_, nullptr);
+  }
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    const DrawItem& d = list.items[i];
     // SDL reads an empty clip rectangle as "no clipping"; skip instead.
     bool clippedOut = !clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0);
     if (clippedOut && d.kind != DrawItem::ClipPush && d.kind != DrawItem::ClipPop) continue;
+    if (area && d.kind != DrawItem::ClipPush && d.kind != DrawItem::ClipPop && !Overlap(Bounds(d), *area))
+      continue;
     switch (d.kind) {
-      case DrawItem::Quad: DrawQuad(d); break;
+      case DrawItem::Quad: DrawQuad(d, resolved_[i]); break;
       case DrawItem::Text: DrawText(d); break;
       case DrawItem::Ribbon: DrawRibbon(d); break;
       case DrawItem::ClipPush: PushClip(d.dest); break;
@@ -155,17 +368,11 @@ void DrawListRenderer::Draw(const DrawList& list) {
   }
   // An unbalanced list must not leave the next frame clipped.
   clips_.clear();
+  area_ = nullptr;
   SDL_RenderSetClipRect(r_, nullptr);
-  last_ = list;
-  Versions(list, lastVersions_);
-  hasLast_ = true;
-  if (++drawsSincePurge_ >= 30) {
-    drawsSincePurge_ = 0;
-    PurgeImages();
-  }
 }
 
-void DrawListRenderer::DrawQuad(const DrawItem& d) {
+void DrawListRenderer::DrawQuad(const DrawItem& d, const ImagePtr& img) {
   if (d.dest.w <= 0 || d.dest.h <= 0 || d.color.a <= 0) return;
   SDL_FRect dst{d.dest.x, d.dest.y, d.dest.w, d.dest.h};
   if (!d.image) {
@@ -173,11 +380,6 @@ void DrawListRenderer::DrawQuad(const DrawItem& d) {
     SDL_SetRenderDrawColor(r_, U8(d.color.r), U8(d.color.g), U8(d.color.b), U8(d.color.a));
     SDL_RenderFillRectF(r_, &dst);
     return;
-  }
-  ImagePtr img = d.image;
-  if (software_) {
-    int dw = int(std::lround(d.dest.w * scale_)), dh = int(std::lround(d.dest.h * scale_));
-    if (dw > 0 && dh > 0 && dw < img->width && dh < img->height) img = PreScaled(img, dw, dh);
   }
   bool opaque = false;
   SDL_Texture* tex = ImageTexture(img, &opaque);
@@ -222,18 +424,18 @@ static Image Shrink(const Image& src, int w, int h) {
   return out;
 }
 
-ImagePtr DrawListRenderer::PreScaled(const ImagePtr& img, int w, int h) {
-  // Only for a size asked twice in a row, or the first size an image is
-  // asked at: an animated size would make a new picture every frame, and a
-  // still picture must not change its look between its first two frames.
-  auto [seen, fresh] = lastSize_.try_emplace(img->id, w, h);
-  bool steady = fresh || seen->second == std::make_pair(w, h);
-  seen->second = {w, h};
+ImagePtr DrawListRenderer::PreScaled(const ImagePtr& img, int w, int h, bool& settled) {
+  // Only for a size asked twice in a row: an animated size would make a new
+  // picture every frame.
+  auto& last = lastSize_[img->id];
+  bool steady = last == std::make_pair(w, h);
+  last = {w, h};
   auto key = std::make_tuple(img->id, w, h);
   if (auto it = scaled_.find(key); it != scaled_.end()) {
     if (it->second.source.lock() == img && it->second.version == img->version) return it->second.scaled;
     scaled_.erase(it);
   }
+  settled = steady;
   if (!steady || scaled_.size() >= kMaxScaled) return img;
   auto scaled = std::make_shared<const Image>(Shrink(*img, w, h));
   scaled_[key] = {img, img->version, scaled};
@@ -390,14 +592,20 @@ void DrawListRenderer::EvictText() {
   }
 }
 
+Rect DrawListRenderer::TextRect(const DrawItem& d, const TextEntry& e) const {
+  float w = e.w / scale_, h = e.h / scale_;
+  float x = d.align == 0 ? d.dest.x : d.align == 2 ? d.dest.x + d.dest.w - w : d.dest.x + (d.dest.w - w) / 2;
+  float y = d.valign == 0 ? d.dest.y : d.valign == 2 ? d.dest.y + d.dest.h - h : d.dest.y + (d.dest.h - h) / 2;
+  return {x, y, w, h};
+}
+
 void DrawListRenderer::DrawText(const DrawItem& d) {
   if (d.text.empty() || d.fontSize <= 0 || d.color.a <= 0) return;
   uint32_t rgb = U8(d.color.r) | (U8(d.color.g) << 8) | (U8(d.color.b) << 16);
   const TextEntry* e = TextTexture(d, rgb);
   if (!e) return;
-  float w = e->w / scale_, h = e->h / scale_;
-  float x = d.align == 0 ? d.dest.x : d.align == 2 ? d.dest.x + d.dest.w - w : d.dest.x + (d.dest.w - w) / 2;
-  float y = d.valign == 0 ? d.dest.y : d.valign == 2 ? d.dest.y + d.dest.h - h : d.dest.y + (d.dest.h - h) / 2;
+  const Rect at = TextRect(d, *e);
+  const float x = at.x, y = at.y, w = at.w, h = at.h;
   if (d.shadow) {
     const TextEntry* s = TextTexture(d, 0);
     // The lookup above may have evicted `e` if the cache was full.
@@ -446,7 +654,7 @@ void DrawListRenderer::DrawRibbon(const DrawItem& d) {
 }
 
 void DrawListRenderer::PushClip(const Rect& r) {
-  Rect c = clips_.empty() ? r : Intersect(clips_.back(), r);
+  Rect c = !clips_.empty() ? Intersect(clips_.back(), r) : area_ ? Intersect(*area_, r) : r;
   clips_.push_back(c);
   if (c.w <= 0 || c.h <= 0) return;
   SDL_Rect sr = OuterRect(c);
@@ -457,7 +665,8 @@ void DrawListRenderer::PopClip() {
   if (clips_.empty()) return;
   clips_.pop_back();
   if (clips_.empty()) {
-    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_Rect sr = area_ ? OuterRect(*area_) : SDL_Rect{};
+    SDL_RenderSetClipRect(r_, area_ ? &sr : nullptr);
   } else if (clips_.back().w > 0 && clips_.back().h > 0) {
     SDL_Rect sr = OuterRect(clips_.back());
     SDL_RenderSetClipRect(r_, &sr);

@@ -35,7 +35,14 @@ class DrawListRenderer {
 
   // Whether `list` would draw what was drawn last (including image pixels).
   bool SameAsLast(const DrawList& list) const;
+  // The next Draw repaints the whole screen (its pixels may be gone).
   void ForgetLast() { hasLast_ = false; }
+
+  // On the software renderer the target keeps the last picture, so Draw
+  // repaints only the rectangles (logical pixels) where the list differs
+  // from the last one. Empty after a whole repaint.
+  const std::vector<Rect>& lastRepaint() const { return repaint_; }
+  bool lastDrawWasWhole() const { return whole_; }
 
   // Largest texture the device takes (0: no limit); set from the renderer.
   void SetMaxTextureSize(int w, int h) {
@@ -66,7 +73,19 @@ class DrawListRenderer {
     std::list<TextKey>::iterator lru;
   };
 
-  void DrawQuad(const DrawItem& d);
+  struct Target {  // what a kept picture depends on besides the list
+    int ow = 0, oh = 0, vx = 0, vy = 0, vw = 0, vh = 0;
+    float scale = 0;
+    bool operator==(const Target&) const = default;
+  };
+  Target CurrentTarget() const;
+  // The rectangles where `list` differs from the last picture, with
+  // `extra`; false: repaint it all.
+  bool Damage(const DrawList& list, const std::vector<Rect>& extra, std::vector<Rect>& out);
+  // Where `d` may leave pixels, margins included; empty for clip markers.
+  Rect Bounds(const DrawItem& d);
+  void DrawItems(const DrawList& list, const Rect* area);
+  void DrawQuad(const DrawItem& d, const ImagePtr& img);
   void DrawText(const DrawItem& d);
   void DrawRibbon(const DrawItem& d);
   void PushClip(const Rect& r);
@@ -74,8 +93,10 @@ class DrawListRenderer {
   SDL_Texture* ImageTexture(const ImagePtr& img, bool* opaque = nullptr);
   // Software rendering only: `img` shrunk once to the device size it is drawn
   // at, so each frame is a plain blit instead of a filtered stretch.
-  ImagePtr PreScaled(const ImagePtr& img, int w, int h);
+  // `settled` false: a size not asked for twice yet, drawn unshrunk for now.
+  ImagePtr PreScaled(const ImagePtr& img, int w, int h, bool& settled);
   const TextEntry* TextTexture(const DrawItem& d, uint32_t rgb);
+  Rect TextRect(const DrawItem& d, const TextEntry& e) const;
   const TextEntry* Store(TextKey key, SDL_Surface* surf, TextEntry e);
   void PurgeImages();
   bool CoversScreen(const DrawItem& d);
@@ -98,10 +119,18 @@ class DrawListRenderer {
   std::list<TextKey> textLru_;  // most recent first
   size_t textBytes_ = 0;
   std::vector<Rect> clips_;
+  const Rect* area_ = nullptr;  // the repainted rectangle: the outermost clip
 
   bool hasLast_ = false;
   DrawList last_;
   std::vector<uint64_t> lastVersions_;
+  std::vector<uint64_t> lastItemVersions_;  // per item, 0 without an image
+  Target lastTarget_;
+  std::vector<Rect> unsettled_;  // drawn last time in a look that changes next time
+  std::vector<Rect> repaint_;
+  std::vector<ImagePtr> resolved_;  // per item: the picture a quad is drawn from
+  std::vector<Rect> stretched_;     // quads not drawn pixel for pixel
+  bool whole_ = true;
   int drawsSincePurge_ = 0;
 
   static constexpr size_t kMaxTextEntries = 600;

@@ -222,6 +222,8 @@ bool SdlApp::HandleEvent(Engine& engine, const SDL_Event& e) {
 bool SdlApp::Present(Engine& engine, bool force) {
   BuildDrawList(engine, list_);
   if (!force && draw_->SameAsLast(list_)) return false;
+  // Forced: what the window showed may be gone, so repaint it all.
+  if (force) draw_->ForgetLast();
   draw_->Draw(list_);
   SDL_RenderPresent(renderer_);
   if (presented_++ == 0 && onFirstFrame) onFirstFrame();
