@@ -6,6 +6,7 @@
 #include "game/achievements/achievements.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
+#include "contract/screen.h"
 
 namespace zorvat::scenes {
 namespace {
@@ -36,7 +37,7 @@ constexpr float kColPitch = 180;
 void BuildAchievementScene(eng::GameObject& root) {
   using namespace zorvat::ui;
   eng::GameObject* canvas = MakeCanvas(&root);
-  MakeImage(canvas, "Background", {0, 0, 540, 960}, art::Background(540, 960))->raycastTarget = false;
+  MakeImage(canvas, "Background", {0, 0, screen::kWidth, screen::kHeight}, art::Background(screen::kWidth, screen::kHeight))->raycastTarget = false;
 
   eng::Button* back = MakeButton(canvas, "BackButton", {16, 12, 120, 56}, "返回",
                                  art::ButtonStyle::Secondary, 26);
@@ -47,7 +48,7 @@ void BuildAchievementScene(eng::GameObject& root) {
 
   // The map's object holds the twelve entries and nothing else: its set-up
   // walks every direct child as an entry.
-  eng::GameObject* grid = MakeGroup(canvas, "AchievementMap", {0, kGridTop, 540, 4 * kRowPitch});
+  eng::GameObject* grid = MakeGroup(canvas, "AchievementMap", {0, kGridTop, screen::kWidth, 4 * kRowPitch});
   std::array<eng::Button*, 12> entries{};
   for (size_t i = 0; i < achievements::kAll.size(); ++i) {
     const auto& a = achievements::kAll[i];

@@ -8,6 +8,7 @@
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "settings/sound_manager.h"
+#include "contract/screen.h"
 
 namespace zorvat::scenes {
 namespace {
@@ -17,8 +18,8 @@ using eng::Label;
 namespace pal = ui::palette;
 
 void BuildTitle(eng::GameObject* canvas) {
-  eng::GameObject* title = ui::MakeGroup(canvas, "Title", {0, 40, 540, 270});
-  Label* name = ui::MakeLabel(title, "GameName", {0, 0, 540, 150}, "Zorvat", 104, pal::kRed);
+  eng::GameObject* title = ui::MakeGroup(canvas, "Title", {0, 40, screen::kWidth, 270});
+  Label* name = ui::MakeLabel(title, "GameName", {0, 0, screen::kWidth, 150}, "Zorvat", 104, pal::kRed);
   name->serif = true;
   name->bold = true;
   name->shadow = true;
@@ -54,7 +55,7 @@ void BuildMainPage(eng::GameObject& root) {
   AddSoundManager(&root);
 
   eng::GameObject* canvas = ui::MakeCanvas(&root);
-  ui::MakeImage(canvas, "Background", {0, 0, 540, 960}, art::Background(540, 960));
+  ui::MakeImage(canvas, "Background", {0, 0, screen::kWidth, screen::kHeight}, art::Background(screen::kWidth, screen::kHeight));
   BuildTitle(canvas);
 
   auto* hc = root.CreateChild("HomeController")->AddComponent<HomeController>();
@@ -72,7 +73,7 @@ void BuildMainPage(eng::GameObject& root) {
   hc->buttions = buttons;
 
   // Logged-out view.
-  eng::GameObject* lw = ui::MakeGroup(canvas, "LoginWindow", {0, 320, 540, 620});
+  eng::GameObject* lw = ui::MakeGroup(canvas, "LoginWindow", {0, 320, screen::kWidth, 620});
   hc->loginWindow = lw;
 
   eng::GameObject* elements = ui::MakePanel(lw, "LoginElements", {50, 30, 440, 430});

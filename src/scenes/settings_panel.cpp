@@ -8,13 +8,15 @@
 #include "scenes/ui_kit.h"
 #include "settings/set_controller.h"
 #include "settings/sound_manager.h"
+#include "contract/child_paths.h"
+#include "contract/screen.h"
 
 namespace zorvat::scenes {
 
 namespace {
 
-constexpr float kScreenW = 540;
-constexpr float kScreenH = 960;
+constexpr float kScreenW = screen::kWidth;
+constexpr float kScreenH = screen::kHeight;
 
 // Panel placement in screen pixels (the SetController group covers the screen).
 constexpr eng::Rect kPanel{45, 150, 450, 660};
@@ -91,7 +93,7 @@ void AddSettingsPanel(eng::GameObject* canvas) {
   auto* sc = root->AddComponent<SetController>();
 
   // The panel with the switches; hidden until the set button opens it.
-  auto* panelHost = ui::MakeGroup(root, "SetPanel", kPanel);
+  auto* panelHost = ui::MakeGroup(root, child::kSetPanel, kPanel);
   MakeBackdrop(panelHost, kPanel);
   ui::MakePanel(panelHost, "Panel", {0, 0, kPanel.w, kPanel.h}, art::PanelStyle::Paper);
   auto* title = ui::MakeLabel(panelHost, "Title", {0, 18, kPanel.w, 60}, "设置", 40);

@@ -1,4 +1,5 @@
 #include "game/achievements/achievement_map.h"
+#include "contract/scene_names.h"
 
 namespace zorvat {
 
@@ -8,7 +9,7 @@ void AchievementMap::Awake() {
 
 void AchievementMap::Start() { InitAchievements(); }
 
-void AchievementMap::GoBack() { eng::Engine::Get().LoadScene("MainPageScene"); }
+void AchievementMap::GoBack() { eng::Engine::Get().LoadScene(scene::kMainPage); }
 
 void AchievementMap::RefreshAchievementExplain(const std::string& explain) {
   if (tucaoText) tucaoText->text = explain;
