@@ -39,7 +39,9 @@ e2e_setup() {
 
 e2e_xvfb() {
   # Xvfb picks a free display itself and tells it on fd 3, so parallel runs never share one.
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.txt" &
+  # -noreset: by default the server resets when its last client leaves, and a
+  # game restarted at that moment finds no display (seen on a loaded machine).
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.txt" &
   XVFB_PID=$!
   for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.05; done
   [[ -s $WORK/display ]] || fail "Xvfb did not start: $(cat "$WORK/xvfb.txt")"
