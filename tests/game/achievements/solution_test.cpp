@@ -14,7 +14,7 @@ using tools::Jump;
 // The end-to-end win replays the list kept in its script; it must stay a
 // real win under the game's rules.
 std::filesystem::path ScriptPath() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "e2e" / "achievement_win.sh";
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "e2e" / "achievement_win.sh";
 }
 
 std::vector<Jump> ScriptJumps(std::string* error) {
