@@ -425,11 +425,12 @@ static Image Shrink(const Image& src, int w, int h) {
 }
 
 ImagePtr DrawListRenderer::PreScaled(const ImagePtr& img, int w, int h, bool& settled) {
-  // Only for a size asked twice in a row: an animated size would make a new
-  // picture every frame.
-  auto& last = lastSize_[img->id];
-  bool steady = last == std::make_pair(w, h);
-  last = {w, h};
+  // Only for a size asked twice in a row, or the first size an image is
+  // asked at: an animated size would make a new picture every frame, and a
+  // still picture must not change its look between its first two frames.
+  auto [seen, fresh] = lastSize_.try_emplace(img->id, w, h);
+  bool steady = fresh || seen->second == std::make_pair(w, h);
+  seen->second = {w, h};
   auto key = std::make_tuple(img->id, w, h);
   if (auto it = scaled_.find(key); it != scaled_.end()) {
     if (it->second.source.lock() == img && it->second.version == img->version) return it->second.scaled;
