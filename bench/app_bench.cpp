@@ -12,6 +12,7 @@
 #include "engine/draw_list.h"
 #include "game/board/game_controller.h"
 #include "scenes/scenes.h"
+#include "app/game_window.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class SoftwareScreen {
     if (TTF_Init() != 0) return false;
     fonts_ = std::make_shared<eng::sdl::FontLibrary>();
     std::string error;
-    if (!fonts_->Init("", "", error)) return false;
+    if (!fonts_->Init("", "", zorvat::app::GameFonts(), error)) return false;
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface_) return false;
     renderer_ = SDL_CreateSoftwareRenderer(surface_);

@@ -20,6 +20,7 @@
 #include "platform/config.h"
 #include "platform/http.h"
 #include "scenes/scenes.h"
+#include "app/game_window.h"
 
 namespace zorvat::app {
 namespace {
@@ -121,8 +122,7 @@ int RunMain(int argc, char** argv) {
                  (settings.empty() ? std::string("; built-in settings") : "; settings from " + settings));
   engine.prefs().Open(dataDir + "/prefs.sqlite3");
 
-  eng::sdl::WindowOptions win;
-  win.title = "Zorvat";
+  eng::sdl::WindowOptions win = GameWindow();
   win.width = opt.windowWidth;
   win.height = opt.windowHeight;
   win.fontPath = config.fontPath;

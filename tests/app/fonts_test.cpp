@@ -4,6 +4,7 @@
 
 #include "engine/backend/sdl/fonts.h"
 #include "sdl_fixture.h"
+#include "app/game_window.h"
 
 namespace zorvat::testing {
 namespace {
@@ -129,14 +130,14 @@ TEST(FontLibraryInit, ExplainsAMissingOrUnsuitableFont) {
   std::string error;
   {
     eng::sdl::FontLibrary lib;
-    EXPECT_FALSE(lib.Init("/no/such/font.ttc", "", error));
+    EXPECT_FALSE(lib.Init("/no/such/font.ttc", "", zorvat::app::GameFonts(), error));
     EXPECT_NE(error.find("/no/such/font.ttc"), std::string::npos) << error;
   }
   const char* latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (fs::exists(latin)) {
     eng::sdl::FontLibrary lib;
     error.clear();
-    EXPECT_FALSE(lib.Init(latin, "", error));
+    EXPECT_FALSE(lib.Init(latin, "", zorvat::app::GameFonts(), error));
     EXPECT_NE(error.find("no Chinese"), std::string::npos) << error;
   }
   {
@@ -150,7 +151,7 @@ TEST(FontLibraryInit, ExplainsAMissingOrUnsuitableFont) {
     ::setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
     eng::sdl::FontLibrary lib;
     error.clear();
-    EXPECT_FALSE(lib.Init("", "", error));
+    EXPECT_FALSE(lib.Init("", "", zorvat::app::GameFonts(), error));
     EXPECT_NE(error.find("fonts-noto-cjk"), std::string::npos) << error;
     if (old) ::setenv("FONTCONFIG_FILE", saved.c_str(), 1);
     else ::unsetenv("FONTCONFIG_FILE");
@@ -160,10 +161,10 @@ TEST(FontLibraryInit, ExplainsAMissingOrUnsuitableFont) {
     // A collection named in the settings: its Simplified Chinese face, the
     // same one fontconfig picks; the bold face is synthesised from it.
     eng::sdl::FontLibrary found;
-    ASSERT_TRUE(found.Init("", "", error)) << error;
+    ASSERT_TRUE(found.Init("", "", zorvat::app::GameFonts(), error)) << error;
     const auto& sans = found.face(FaceKind::Regular);
     eng::sdl::FontLibrary lib;
-    ASSERT_TRUE(lib.Init(sans.path, "", error)) << error;
+    ASSERT_TRUE(lib.Init(sans.path, "", zorvat::app::GameFonts(), error)) << error;
     EXPECT_EQ(lib.face(FaceKind::Regular).path, sans.path);
     EXPECT_EQ(lib.face(FaceKind::Regular).index, sans.index);
     EXPECT_TRUE(lib.face(FaceKind::Bold).syntheticBold);

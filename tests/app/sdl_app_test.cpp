@@ -8,6 +8,7 @@
 #include "engine/backend/sdl/sdl_app.h"
 #include "engine/ui.h"
 #include "sdl_fixture.h"
+#include "app/game_window.h"
 
 namespace zorvat::testing {
 namespace {
@@ -34,7 +35,7 @@ class SdlAppTest : public ::testing::Test {
     app = std::make_unique<eng::sdl::SdlApp>();
     headless = std::make_unique<eng::testing::HeadlessApp>();
     UseDummyVideo();
-    eng::sdl::WindowOptions o;
+    eng::sdl::WindowOptions o = zorvat::app::GameWindow();
     o.width = w;
     o.height = h;
     o.openAudio = false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/backend/sdl/fonts.h"
+#include "app/game_window.h"
 
 namespace zorvat::testing {
 
@@ -22,7 +23,7 @@ class FontTest : public ::testing::Test {
     ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
     fonts = std::make_shared<eng::sdl::FontLibrary>();
     std::string error;
-    ASSERT_TRUE(fonts->Init("", "", error)) << error;
+    ASSERT_TRUE(fonts->Init("", "", zorvat::app::GameFonts(), error)) << error;
   }
   static void TearDownTestSuite() {
     fonts.reset();

@@ -15,6 +15,7 @@
 #include "assets/generate.h"
 #include "engine/backend/sdl/fonts.h"
 #include "engine/image.h"
+#include "app/game_window.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
   {
     eng::sdl::FontLibrary fonts;
     std::string error;
-    if (!fonts.Init("", "", error)) {
+    if (!fonts.Init("", "", zorvat::app::GameFonts(), error)) {
       std::fprintf(stderr, "zorvat_icon: %s\n", error.c_str());
       status = 1;
     }

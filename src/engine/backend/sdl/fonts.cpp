@@ -12,20 +12,16 @@
 namespace eng::sdl {
 namespace {
 
-// Characters every face must have: the pieces and the adviser's address.
-constexpr FcChar32 kProbe[] = {0x5352 /*卒*/, 0x8F66 /*车*/, 0x9A6C /*马*/, 0x70AE /*炮*/,
-                               0x4E3B /*主*/, 0x516C /*公*/};
-
-bool CoversChinese(FcPattern* p) {
+bool Covers(FcPattern* p, const FontRequest& r) {
   FcCharSet* cs = nullptr;
   if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
-  for (FcChar32 c : kProbe)
-    if (!FcCharSetHasChar(cs, c)) return false;
+  for (char32_t c : r.probe)
+    if (!FcCharSetHasChar(cs, FcChar32(c))) return false;
   return true;
 }
 
-bool Match(FcConfig* cfg, const char* pattern, FontFace& out) {
-  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+bool Match(FcConfig* cfg, const std::string& pattern, const FontRequest& r, FontFace& out) {
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
   if (!pat) return false;
   FcConfigSubstitute(cfg, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
@@ -39,7 +35,7 @@ bool Match(FcConfig* cfg, const char* pattern, FontFace& out) {
   // fontconfig always answers with something; only a face with the
   // characters we draw will do.
   if (res == FcResultMatch && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch &&
-      CoversChinese(m)) {
+      Covers(m, r)) {
     FcPatternGetInteger(m, FC_INDEX, 0, &index);
     out.path = reinterpret_cast<const char*>(file);
     out.index = index;
@@ -49,9 +45,9 @@ bool Match(FcConfig* cfg, const char* pattern, FontFace& out) {
   return ok;
 }
 
-// For a file named in the settings: the Simplified Chinese face of a
-// collection, else its first face that covers Chinese.
-bool QueryFile(const std::string& path, FontFace& out, std::string& error) {
+// For a file named in the settings: the face of a collection whose family
+// ends in the request's suffix, else its first face that covers the probe.
+bool QueryFile(const std::string& path, const FontRequest& r, FontFace& out, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     error = "font file not found: " + path;
@@ -62,12 +58,13 @@ bool QueryFile(const std::string& path, FontFace& out, std::string& error) {
   for (int id = 0; id < count; ++id) {
     FcPattern* p = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), id, nullptr, &count);
     if (!p) continue;
-    if (CoversChinese(p)) {
+    if (Covers(p, r)) {
       FcChar8* fam = nullptr;
       bool sc = false;
       for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &fam) == FcResultMatch; ++i) {
         std::string f = reinterpret_cast<const char*>(fam);
-        if (f.size() >= 3 && f.compare(f.size() - 3, 3, " SC") == 0) sc = true;
+        const std::string& x = r.familySuffix;
+        if (!x.empty() && f.size() >= x.size() && f.compare(f.size() - x.size(), x.size(), x) == 0) sc = true;
       }
       if (chosen < 0 || sc) chosen = id;
       if (sc) {
@@ -78,7 +75,7 @@ bool QueryFile(const std::string& path, FontFace& out, std::string& error) {
     FcPatternDestroy(p);
   }
   if (chosen < 0) {
-    error = "font file has no Chinese characters: " + path;
+    error = "font file has no " + r.script + " characters: " + path;
     return false;
   }
   out.path = path;
@@ -93,7 +90,7 @@ FontLibrary::~FontLibrary() {
 }
 
 bool FontLibrary::Init(const std::string& sansOverride, const std::string& serifOverride,
-                       std::string& error) {
+                       const FontRequest& r, std::string& error) {
   FcConfig* cfg = FcInitLoadConfigAndFonts();
   if (!cfg) {
     error = "fontconfig could not load its configuration";
@@ -102,22 +99,22 @@ bool FontLibrary::Init(const std::string& sansOverride, const std::string& serif
   FontFace regular, bold, serif;
   bool ok = true;
   if (!sansOverride.empty()) {
-    ok = QueryFile(sansOverride, regular, error);
+    ok = QueryFile(sansOverride, r, regular, error);
     bold = regular;
     bold.syntheticBold = true;
-  } else if (!Match(cfg, "Noto Sans CJK SC", regular)) {
-    error = "no Chinese font found (looked for \"Noto Sans CJK SC\"); install the Debian package "
-            "fonts-noto-cjk or set fontPath in settings.json";
+  } else if (!Match(cfg, r.sansFamily, r, regular)) {
+    error = "no " + r.script + " font found (looked for \"" + r.sansFamily + "\")" + r.missingHint;
     ok = false;
-  } else if (!Match(cfg, "Noto Sans CJK SC:bold", bold)) {
+  } else if (!Match(cfg, r.sansFamily + ":bold", r, bold)) {
     bold = regular;
     bold.syntheticBold = true;
   }
   if (ok) {
     if (!serifOverride.empty()) {
-      ok = QueryFile(serifOverride, serif, error);
-    } else if (!Match(cfg, "Noto Serif CJK SC:bold", serif)) {
-      log::Info("no \"Noto Serif CJK SC\" face; piece characters use the bold sans face");
+      ok = QueryFile(serifOverride, r, serif, error);
+    } else if (!Match(cfg, r.serifFamily, r, serif)) {
+      log::Info("no \"" + r.serifFamily.substr(0, r.serifFamily.find(':')) +
+                "\" face; serif text uses the bold sans face");
       serif = bold;
     }
   }

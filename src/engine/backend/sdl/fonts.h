@@ -21,6 +21,18 @@ struct FontFace {
   bool syntheticBold = false;  // no bold file: embolden the regular face
 };
 
+// What the game asks of its faces, handed in by the app: the families
+// fontconfig looks for, the characters a face must have to be taken, and
+// what to tell the user when there is none.
+struct FontRequest {
+  std::string sansFamily = "sans-serif";  // regular, and bold as "<family>:bold"
+  std::string serifFamily = "serif:bold";
+  std::u32string probe;          // empty: any face will do
+  std::string script = "the";    // names the characters in messages: "no <script> font found"
+  std::string familySuffix;      // in a collection, prefer the face whose family ends so
+  std::string missingHint;       // appended when fontconfig finds nothing
+};
+
 // The three faces the game draws with and their opened sizes.
 class FontLibrary {
  public:
@@ -30,8 +42,10 @@ class FontLibrary {
   FontLibrary& operator=(const FontLibrary&) = delete;
 
   // Finds the faces (overrides first, else fontconfig) and checks that they
-  // cover Chinese. TTF_Init must have run. On failure `error` says why.
-  bool Init(const std::string& sansOverride, const std::string& serifOverride, std::string& error);
+  // cover the request's characters. TTF_Init must have run. On failure
+  // `error` says why.
+  bool Init(const std::string& sansOverride, const std::string& serifOverride, const FontRequest& request,
+            std::string& error);
   const FontFace& face(FaceKind k) const { return faces_[int(k)]; }
 
   // The face at `pixelSize` (at least 1). Null only if the file went away.

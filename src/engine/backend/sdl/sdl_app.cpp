@@ -78,7 +78,9 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
   }
   ttfInit_ = true;
   fonts_ = std::make_shared<FontLibrary>();
-  if (!fonts_->Init(o.fontPath, o.serifFontPath, error)) return false;
+  if (!fonts_->Init(o.fontPath, o.serifFontPath, o.fonts, error)) return false;
+  logicalWidth_ = o.logicalWidth > 0 ? o.logicalWidth : o.width;
+  logicalHeight_ = o.logicalHeight > 0 ? o.logicalHeight : o.height;
 
   window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
                              o.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -100,7 +102,7 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
   SDL_GetRendererInfo(renderer_, &info);
   log::Info(std::string("renderer: ") + (info.name ? info.name : "?"));
   // Letterboxed: the picture keeps its aspect at any window size.
-  SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
+  SDL_RenderSetLogicalSize(renderer_, logicalWidth_, logicalHeight_);
   SDL_RenderSetIntegerScale(renderer_, SDL_FALSE);
   draw_ = std::make_unique<DrawListRenderer>(renderer_, fonts_);
   UpdateOutputScale();
@@ -109,7 +111,7 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
 }
 
 void SdlApp::Attach(Engine& engine) {
-  engine.camera().screenSize = {float(kLogicalWidth), float(kLogicalHeight)};
+  engine.camera().screenSize = {float(logicalWidth_), float(logicalHeight_)};
   engine.SetTextMetrics(std::make_unique<FontTextMetrics>(fonts_));
   // A posted call ends the loop's wait for input; the event itself is ignored.
   engine.SetWakeHook([] {
@@ -128,7 +130,7 @@ void SdlApp::Attach(Engine& engine) {
 void SdlApp::UpdateOutputScale() {
   int ow = 0, oh = 0;
   if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
-  float s = std::min(float(ow) / kLogicalWidth, float(oh) / kLogicalHeight);
+  float s = std::min(float(ow) / logicalWidth_, float(oh) / logicalHeight_);
   draw_->SetOutputScale(s);
 }
 
@@ -174,17 +176,17 @@ bool SdlApp::HandleEvent(Engine& engine, const SDL_Event& e) {
       if (!fingerDown_ && !mouseDown_) {
         fingerDown_ = true;
         activeFinger_ = e.tfinger.fingerId;
-        engine.PointerDown({e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight});
+        engine.PointerDown({e.tfinger.x * logicalWidth_, e.tfinger.y * logicalHeight_});
       }
       break;
     case SDL_FINGERMOTION:
       if (fingerDown_ && e.tfinger.fingerId == activeFinger_)
-        engine.PointerMove({e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight});
+        engine.PointerMove({e.tfinger.x * logicalWidth_, e.tfinger.y * logicalHeight_});
       break;
     case SDL_FINGERUP:
       if (fingerDown_ && e.tfinger.fingerId == activeFinger_) {
         fingerDown_ = false;
-        engine.PointerUp({e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight});
+        engine.PointerUp({e.tfinger.x * logicalWidth_, e.tfinger.y * logicalHeight_});
       }
       break;
     case SDL_KEYDOWN:

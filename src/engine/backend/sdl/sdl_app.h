@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/backend/sdl/fonts.h"
 #include "engine/draw_list.h"
 #include "engine/engine.h"
 
@@ -16,10 +17,15 @@ namespace eng::sdl {
 class FontLibrary;
 class DrawListRenderer;
 
+// What the app asks of the window; the game's values come from the app.
 struct WindowOptions {
-  std::string title = "Zorvat";
-  int width = 540;
-  int height = 960;
+  std::string title;
+  int width = 640;
+  int height = 480;
+  // The logical screen every frame is laid out on; 0: the window's size.
+  int logicalWidth = 0;
+  int logicalHeight = 0;
+  FontRequest fonts;
   std::string fontPath;       // empty: found through fontconfig
   std::string serifFontPath;  // empty: found through fontconfig
   bool openAudio = true;
@@ -30,9 +36,6 @@ struct WindowOptions {
 // outlive the engine it is attached to.
 class SdlApp {
  public:
-  static constexpr int kLogicalWidth = 540;
-  static constexpr int kLogicalHeight = 960;
-
   SdlApp();
   ~SdlApp();
   SdlApp(const SdlApp&) = delete;
@@ -70,6 +73,8 @@ class SdlApp {
   bool sdlInit_ = false;
   bool ttfInit_ = false;
   bool openAudio_ = true;
+  int logicalWidth_ = 0;
+  int logicalHeight_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::shared_ptr<FontLibrary> fonts_;
