@@ -15,7 +15,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # real-window tests and measurements
-  xvfb xfonts-base xauth xdotool imagemagick x11-utils python3 time
+  xvfb xfonts-base xauth xdotool imagemagick x11-utils x11-apps python3 time
   # packaging and its tests
   desktop-file-utils appstream dpkg-dev file
 )

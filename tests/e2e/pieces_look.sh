@@ -25,6 +25,9 @@ stop() {
   GAME_PID=""
 }
 shot() { import -window "$WIN" "$1" || fail "screenshot failed"; }
+# xwd grabs within milliseconds where import takes a good part of a second
+# on a loaded machine: for a picture that fades, like the trail.
+quickshot() { xwd -id "$WIN" -silent >"$1.xwd" && convert "xwd:$1.xwd" "$1" || fail "screenshot failed"; }
 # Pixels of a window-relative rectangle WxH+X+Y that are strongly red.
 red_pixels() {
   convert "$1" -crop "$2" +repage -depth 8 txt:- |
@@ -110,7 +113,13 @@ for try in 1 2 3; do
     xdotool mousemove --window "$WIN" $((PX + 5 * i)) $((PY - 12 * i))
     sleep 0.03
   done
-  shot "$OUT/endless_held.png"
+  # A burst of quick grabs: the game may still be catching up with the
+  # moves at the first, and the trail is gone 0.3 s after the last.
+  for b in 1 2 3 4 5; do
+    quickshot "$WORK/held_$b.png"
+    sleep 0.04
+  done
+  cp "$WORK/held_5.png" "$OUT/endless_held.png"
   xdotool mousemove --window "$WIN" "$PX" "$PY"
   sleep 0.1
   xdotool mouseup 1
@@ -119,7 +128,11 @@ for try in 1 2 3; do
   # one place beside it, where the soldiers' ink was dark already.
   PANEL=$(panel_beside "$WORK/promoted.png" "$OUT/endless_held.png" $((PX + 30)) $((PY - 72)) "$PX" "$PY")
   # A spot the piece passed over but covers neither at its hole nor where held.
-  TRAIL=$(changed "$WORK/promoted.png" "$OUT/endless_held.png" 8x8+281+600)
+  TRAIL=0
+  for b in 1 2 3 4 5; do
+    t=$(changed "$WORK/promoted.png" "$WORK/held_$b.png" 8x8+281+600)
+    ((t > TRAIL)) && TRAIL=$t
+  done
   ((PANEL > 800 && TRAIL > 16)) && break
 done
 ((PANEL > 800)) || fail "no info panel beside the held piece ($PANEL of 4896 pixels darkened)"
