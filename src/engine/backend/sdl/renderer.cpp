@@ -61,19 +61,8 @@ void Versions(const DrawList& list, std::vector<uint64_t>& out) {
 
 }  // namespace
 
-size_t DrawListRenderer::TextKeyHash::operator()(const TextKey& k) const {
-  size_t h = std::hash<std::string>()(std::get<0>(k));
-  auto mix = [&h](uint64_t v) { h ^= std::hash<uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-  mix(uint64_t(std::get<1>(k)));
-  mix(uint64_t(std::get<2>(k)));
-  mix(uint64_t(std::get<3>(k)));
-  mix(uint64_t(std::get<4>(k)));
-  mix(std::get<5>(k));
-  return h;
-}
-
 DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontLibrary> fonts)
-    : r_(renderer), fonts_(std::move(fonts)) {
+    : r_(renderer), fonts_(std::move(fonts)), texts_(r_, fonts_) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(r_, &info) == 0) {
     SetMaxTextureSize(info.max_texture_width, info.max_texture_height);
@@ -83,17 +72,6 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontL
 
 DrawListRenderer::~DrawListRenderer() {
   for (auto& [id, e] : images_) SDL_DestroyTexture(e.tex);
-  for (auto& [k, e] : text_) SDL_DestroyTexture(e.tex);
-}
-
-int DrawListRenderer::tallestTextTexture() const {
-  int tallest = 0;
-  for (auto& [k, e] : text_) {
-    int w = 0, h = 0;
-    SDL_QueryTexture(e.tex, nullptr, nullptr, &w, &h);
-    tallest = std::max(tallest, h);
-  }
-  return tallest;
 }
 
 void DrawListRenderer::SetOutputScale(float scale) {
@@ -101,10 +79,7 @@ void DrawListRenderer::SetOutputScale(float scale) {
   if (std::fabs(scale - scale_) < 1e-3f) return;
   scale_ = scale;
   // Text was rasterised for the old density.
-  for (auto& [k, e] : text_) SDL_DestroyTexture(e.tex);
-  text_.clear();
-  textLru_.clear();
-  textBytes_ = 0;
+  texts_.Clear();
   hasLast_ = false;
 }
 
@@ -151,7 +126,7 @@ Rect DrawListRenderer::Bounds(const DrawItem& d) {
     case DrawItem::Text: {
       if (d.text.empty() || d.fontSize <= 0) return {};
       uint32_t rgb = U8(d.color.r) | (U8(d.color.g) << 8) | (U8(d.color.b) << 16);
-      const TextEntry* e = TextTexture(d, rgb);
+      const TextCache::Entry* e = TextTexture(d, rgb);
       if (!e) return {};
       Rect r = TextRect(d, *e);
       return grow(r, d.shadow ? 2 * std::max(1.0f, d.fontSize / 24.0f) : 0);
@@ -504,96 +479,11 @@ void DrawListRenderer::PurgeImages() {
   }
 }
 
-const DrawListRenderer::TextEntry* DrawListRenderer::TextTexture(const DrawItem& d, uint32_t rgb) {
-  FaceKind kind = d.serif ? FaceKind::Serif : d.bold ? FaceKind::Bold : FaceKind::Regular;
-  int logicalPx = std::max(1, int(std::lround(d.fontSize)));
-  int devicePx = std::max(1, int(std::lround(d.fontSize * scale_)));
-  int wrapW = d.wrap ? std::max(1, int(std::lround(d.dest.w))) : 0;
-  TextKey key{d.text, devicePx, int(kind), wrapW, logicalPx, rgb};
-  if (auto it = text_.find(key); it != text_.end()) {
-    textLru_.splice(textLru_.begin(), textLru_, it->second.lru);
-    return &it->second;
-  }
-
-  // Lines are broken at the logical size, as the text metrics measure them,
-  // then drawn at the device density.
-  std::vector<std::string> lines;
-  if (d.wrap) {
-    TTF_Font* measure = fonts_->Get(kind, logicalPx);
-    if (!measure) return nullptr;
-    lines = BreakLines(measure, d.text, float(wrapW));
-  } else {
-    size_t pos = 0;
-    while (true) {
-      size_t nl = d.text.find('\n', pos);
-      lines.push_back(d.text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
-      if (nl == std::string::npos) break;
-      pos = nl + 1;
-    }
-  }
-  std::string joined;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) joined += '\n';
-    // An empty line still takes its height.
-    joined += lines[i].empty() ? " " : lines[i];
-  }
-  TTF_Font* font = fonts_->Get(kind, devicePx);
-  if (!font) return nullptr;
-  int align = d.align == 0 ? TTF_WRAPPED_ALIGN_LEFT : d.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                   : TTF_WRAPPED_ALIGN_CENTER;
-  TTF_SetFontWrappedAlign(font, align);
-  SDL_Color col{Uint8(rgb & 0xFF), Uint8((rgb >> 8) & 0xFF), Uint8((rgb >> 16) & 0xFF), 255};
-  SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, joined.c_str(), col, 0);
-  if (!surf) return nullptr;
-  // A long text at a high density can outgrow the largest texture the
-  // device takes; the logical size is then the best we can show.
-  if (devicePx != logicalPx && ((maxTexW_ && surf->w > maxTexW_) || (maxTexH_ && surf->h > maxTexH_))) {
-    SDL_FreeSurface(surf);
-    TTF_Font* small = fonts_->Get(kind, logicalPx);
-    if (!small) return nullptr;
-    TTF_SetFontWrappedAlign(small, align);
-    surf = TTF_RenderUTF8_Blended_Wrapped(small, joined.c_str(), col, 0);
-    if (!surf) return nullptr;
-    // Drawn at logical size: scale the entry back up to device pixels.
-    TextEntry e;
-    e.w = int(std::lround(surf->w * scale_));
-    e.h = int(std::lround(surf->h * scale_));
-    return Store(std::move(key), surf, e);
-  }
-  TextEntry e;
-  e.w = surf->w;
-  e.h = surf->h;
-  return Store(std::move(key), surf, e);
+const TextCache::Entry* DrawListRenderer::TextTexture(const DrawItem& d, uint32_t rgb) {
+  return texts_.Get(d, rgb, scale_, maxTexW_, maxTexH_);
 }
 
-const DrawListRenderer::TextEntry* DrawListRenderer::Store(TextKey key, SDL_Surface* surf, TextEntry e) {
-  SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, surf);
-  e.bytes = size_t(surf->w) * surf->h * 4;
-  SDL_FreeSurface(surf);
-  if (!tex) return nullptr;
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  e.tex = tex;
-  textLru_.push_front(key);
-  e.lru = textLru_.begin();
-  textBytes_ += e.bytes;
-  auto [it, _] = text_.emplace(std::move(key), e);
-  EvictText();
-  return &it->second;
-}
-
-void DrawListRenderer::EvictText() {
-  // Never evict the entry just made (front of the list).
-  while ((text_.size() > kMaxTextEntries || textBytes_ > kMaxTextBytes) && textLru_.size() > 1) {
-    auto it = text_.find(textLru_.back());
-    textLru_.pop_back();
-    textBytes_ -= it->second.bytes;
-    SDL_DestroyTexture(it->second.tex);
-    text_.erase(it);
-  }
-}
-
-Rect DrawListRenderer::TextRect(const DrawItem& d, const TextEntry& e) const {
+Rect DrawListRenderer::TextRect(const DrawItem& d, const TextCache::Entry& e) const {
   float w = e.w / scale_, h = e.h / scale_;
   float x = d.align == 0 ? d.dest.x : d.align == 2 ? d.dest.x + d.dest.w - w : d.dest.x + (d.dest.w - w) / 2;
   float y = d.valign == 0 ? d.dest.y : d.valign == 2 ? d.dest.y + d.dest.h - h : d.dest.y + (d.dest.h - h) / 2;
@@ -603,12 +493,12 @@ Rect DrawListRenderer::TextRect(const DrawItem& d, const TextEntry& e) const {
 void DrawListRenderer::DrawText(const DrawItem& d) {
   if (d.text.empty() || d.fontSize <= 0 || d.color.a <= 0) return;
   uint32_t rgb = U8(d.color.r) | (U8(d.color.g) << 8) | (U8(d.color.b) << 16);
-  const TextEntry* e = TextTexture(d, rgb);
+  const TextCache::Entry* e = TextTexture(d, rgb);
   if (!e) return;
   const Rect at = TextRect(d, *e);
   const float x = at.x, y = at.y, w = at.w, h = at.h;
   if (d.shadow) {
-    const TextEntry* s = TextTexture(d, 0);
+    const TextCache::Entry* s = TextTexture(d, 0);
     // The lookup above may have evicted `e` if the cache was full.
     e = TextTexture(d, rgb);
     if (s && e) {

@@ -10,6 +10,7 @@
 
 #include "engine/draw_list.h"
 #include "engine/backend/sdl/fonts.h"
+#include "engine/backend/sdl/text_cache.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -50,9 +51,9 @@ class DrawListRenderer {
     maxTexH_ = h;
   }
 
-  size_t textCacheSize() const { return text_.size(); }
+  size_t textCacheSize() const { return texts_.size(); }
   // Height in pixels of the tallest text texture held.
-  int tallestTextTexture() const;
+  int tallestTextTexture() const { return texts_.tallest(); }
   size_t imageCacheSize() const { return images_.size(); }
 
  private:
@@ -61,16 +62,6 @@ class DrawListRenderer {
     uint64_t version = 0;
     SDL_Texture* tex = nullptr;
     bool opaque = false;  // every pixel solid: copied without blending
-  };
-  using TextKey = std::tuple<std::string, int, int, int, int, uint32_t>;  // text, device px, face, wrap width, logical px, rgb
-  struct TextKeyHash {
-    size_t operator()(const TextKey& k) const;
-  };
-  struct TextEntry {
-    SDL_Texture* tex = nullptr;
-    int w = 0, h = 0;  // device pixels
-    size_t bytes = 0;
-    std::list<TextKey>::iterator lru;
   };
 
   struct Target {  // what a kept picture depends on besides the list
@@ -95,15 +86,14 @@ class DrawListRenderer {
   // at, so each frame is a plain blit instead of a filtered stretch.
   // `settled` false: a size not asked for twice yet, drawn unshrunk for now.
   ImagePtr PreScaled(const ImagePtr& img, int w, int h, bool& settled);
-  const TextEntry* TextTexture(const DrawItem& d, uint32_t rgb);
-  Rect TextRect(const DrawItem& d, const TextEntry& e) const;
-  const TextEntry* Store(TextKey key, SDL_Surface* surf, TextEntry e);
+  const TextCache::Entry* TextTexture(const DrawItem& d, uint32_t rgb);
+  Rect TextRect(const DrawItem& d, const TextCache::Entry& e) const;
   void PurgeImages();
   bool CoversScreen(const DrawItem& d);
-  void EvictText();
 
   SDL_Renderer* r_;
   std::shared_ptr<FontLibrary> fonts_;
+  TextCache texts_;
   float scale_ = 1;
   int maxTexW_ = 0, maxTexH_ = 0;
   std::unordered_map<uint64_t, ImageEntry> images_;
@@ -115,9 +105,6 @@ class DrawListRenderer {
   std::map<std::tuple<uint64_t, int, int>, ScaledEntry> scaled_;
   std::unordered_map<uint64_t, std::pair<int, int>> lastSize_;  // last device size asked per image
   bool software_ = false;
-  std::unordered_map<TextKey, TextEntry, TextKeyHash> text_;
-  std::list<TextKey> textLru_;  // most recent first
-  size_t textBytes_ = 0;
   std::vector<Rect> clips_;
   const Rect* area_ = nullptr;  // the repainted rectangle: the outermost clip
 
@@ -133,9 +120,7 @@ class DrawListRenderer {
   bool whole_ = true;
   int drawsSincePurge_ = 0;
 
-  static constexpr size_t kMaxTextEntries = 600;
   static constexpr size_t kMaxScaled = 128;
-  static constexpr size_t kMaxTextBytes = 96u << 20;
 };
 
 }  // namespace eng::sdl
