@@ -96,6 +96,8 @@ class StandIn : public ::testing::Test {
     rec = std::make_shared<Recorder>();
   }
   void TearDown() override {
+    // The recorder keeps the ad and the ad keeps the recorder as its listener.
+    if (rec) rec->ad.reset();
     loader.reset();
     service.reset();  // joins the SDK thread before the engine goes
   }
@@ -228,6 +230,7 @@ TEST_F(StandIn, OneVideoAtATimeAndAReleasedAdNeverPlays) {
   other->ad->Show();
   app.Step();
   EXPECT_EQ(app.Find(platform::kAdVideoName), nullptr);
+  other->ad.reset();  // the ad and its listener keep each other
 }
 
 TEST_F(StandIn, FailModes) {
