@@ -260,7 +260,7 @@ TEST_F(SettingsTest, PanelLeavesNoHoleWhereTheUserLinesAreHidden) {
     NewApp();
     Load();
     OpenPanel();
-    if (c.logOut) ASSERT_TRUE(app->Tap(kUserInfo + "/LogoutButton"));
+    if (c.logOut) { ASSERT_TRUE(app->Tap(kUserInfo + "/LogoutButton")); }
     app->Step();
     const bool userShown = c.loggedIn && !c.logOut;
     ASSERT_EQ(app->Visible(kUserInfo), userShown);

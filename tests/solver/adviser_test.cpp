@@ -136,7 +136,7 @@ TEST(AdviserFewest, KnownResults) {
     const Hint h = BestMove(p, c.mode);
     EXPECT_EQ(h.verdict, c.verdict);
     EXPECT_EQ(h.outcome.piecesLeft, c.left);
-    if (p.Count() <= 12) EXPECT_EQ(BruteFewest(p), c.left);
+    if (p.Count() <= 12) { EXPECT_EQ(BruteFewest(p), c.left); }
   }
 }
 

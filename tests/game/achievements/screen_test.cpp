@@ -152,8 +152,9 @@ TEST_F(AchievementScreen, ExplanationsWrapIntoEvenLines) {
         << n << ": no more lines than the full width takes";
     EXPECT_LE(w, full.w) << n;
     EXPECT_FLOAT_EQ(rt->rect.x + w / 2, full.x + full.w / 2) << n << ": still centred";
-    if (lines > 1)
+    if (lines > 1) {
       EXPECT_LE(w, m.LineWidth(s, label->fontSize, label->bold) / (lines - 0.5f)) << n << ": " << s;
+    }
   }
 }
 
