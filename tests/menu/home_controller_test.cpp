@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "menu/menu_fixture.h"
+#include "contract/scene_names.h"
 
 namespace zorvat::testing {
 namespace {
@@ -92,17 +93,17 @@ TEST_F(MenuTest, NobodyCurrentShowsTheLoginControls) {
 TEST_F(MenuTest, ComingBackReRunsInitialisationAndTheCheck) {
   OpenMenu();
   fake->currentUser = kAlice;  // logged in elsewhere meanwhile
-  app.engine().LoadScene("NormalModeScene");
+  app.engine().LoadScene(zorvat::scene::kNormalMode);
   app.Step();
-  app.engine().LoadScene("MainPageScene");
+  app.engine().LoadScene(zorvat::scene::kMainPage);
   app.Step(3);
   EXPECT_EQ(fake->initializeCalls, 2);
   EXPECT_EQ(fake->currentUserCalls, 2);
   EXPECT_TRUE(app.Visible(kButtons));
   // Logged in now: the third visit asks nobody.
-  app.engine().LoadScene("NormalModeScene");
+  app.engine().LoadScene(zorvat::scene::kNormalMode);
   app.Step();
-  app.engine().LoadScene("MainPageScene");
+  app.engine().LoadScene(zorvat::scene::kMainPage);
   app.Step(3);
   EXPECT_EQ(fake->initializeCalls, 3);
   EXPECT_EQ(fake->currentUserCalls, 2);

@@ -10,6 +10,7 @@
 #include "menu/home_controller.h"
 #include "platform/config.h"
 #include "scenes/scenes.h"
+#include "contract/scene_names.h"
 
 namespace zorvat::testing {
 
@@ -48,7 +49,7 @@ class MenuTest : public ::testing::Test {
     auto f = std::make_unique<FakeAccountService>();
     fake = f.get();
     platform::SetAccounts(std::move(f));
-    app.engine().RegisterScene("MainPageScene", [](eng::GameObject& r) { scenes::BuildMainPage(r); });
+    app.engine().RegisterScene(zorvat::scene::kMainPage, [](eng::GameObject& r) { scenes::BuildMainPage(r); });
     for (const char* name : {"NormalModeScene", "ChessModeScene", "EndlessModeScene", "AchievementScene"})
       app.engine().RegisterScene(name, [](eng::GameObject&) {});
   }

@@ -3,6 +3,7 @@
 #include "online/cloud_fixture.h"
 #include "online/data_deletion.h"
 #include "scenes/scenes.h"
+#include "contract/scene_names.h"
 
 namespace zorvat::testing {
 namespace {
@@ -12,7 +13,7 @@ const char* kPanel = "Canvas/SetController/DeleteDataPanel";
 class DataDeletionTest : public CloudTest {
  protected:
   DataDeletionTest() {
-    app.engine().RegisterScene("NormalModeScene", [](eng::GameObject& r) { scenes::BuildGameScene(r, 1); });
+    app.engine().RegisterScene(zorvat::scene::kNormalMode, [](eng::GameObject& r) { scenes::BuildGameScene(r, 1); });
     EXPECT_TRUE(app.Load("NormalModeScene"));
     EXPECT_TRUE(app.Tap("Canvas/SetController/SetButton"));
   }

@@ -11,6 +11,7 @@
 #include "online/ranking_list_map.h"
 #include "online/ranking_rows.h"
 #include "scenes/scenes.h"
+#include "contract/scene_names.h"
 
 namespace zorvat::testing {
 namespace {
@@ -117,9 +118,9 @@ class RankingScreensTest : public CloudTest {
  protected:
   RankingScreensTest() {
     auto& e = app.engine();
-    e.RegisterScene("RankingListScene", scenes::BuildRankingListScene);
-    e.RegisterScene("RankingHistoryScene", scenes::BuildRankingHistoryScene);
-    e.RegisterScene("MainPageScene", [](eng::GameObject& r) { r.CreateChild("Menu"); });
+    e.RegisterScene(zorvat::scene::kRankingList, scenes::BuildRankingListScene);
+    e.RegisterScene(zorvat::scene::kRankingHistory, scenes::BuildRankingHistoryScene);
+    e.RegisterScene(zorvat::scene::kMainPage, [](eng::GameObject& r) { r.CreateChild("Menu"); });
   }
 
   void ServeDb() {

@@ -8,6 +8,7 @@
 #include "online/score_submission.h"
 #include "scenes/scenes.h"
 #include "settings/sound_manager.h"
+#include "contract/scene_names.h"
 
 namespace zorvat::testing {
 namespace {
@@ -19,8 +20,8 @@ const char* kNewId = "rec-new";
 class SubmissionTest : public CloudTest {
  protected:
   SubmissionTest() {
-    app.engine().RegisterScene("EndlessModeScene", [](eng::GameObject& r) { scenes::BuildGameScene(r, 3); });
-    app.engine().RegisterScene("MainPageScene", [](eng::GameObject& r) { r.CreateChild("Menu"); });
+    app.engine().RegisterScene(zorvat::scene::kEndlessMode, [](eng::GameObject& r) { scenes::BuildGameScene(r, 3); });
+    app.engine().RegisterScene(zorvat::scene::kMainPage, [](eng::GameObject& r) { r.CreateChild("Menu"); });
     EXPECT_TRUE(app.Load("EndlessModeScene"));
     gc = GameController::Get();
     gc->AddScore(31);  // a new best of 20 or more shows the button
@@ -142,7 +143,7 @@ TEST_F(SubmissionTest, NobodyLoggedInSendsNothingAndSaysWhy) {
 TEST_F(SubmissionTest, AnAnswerAfterTheSceneIsGoneIsDropped) {
   ServeStore();
   gc->ClickRecordRankingListButton();
-  app.engine().LoadScene("MainPageScene");
+  app.engine().LoadScene(zorvat::scene::kMainPage);
   app.Step();
   Pump();
   EXPECT_EQ(http->ops().size(), 6u) << "the submission itself still completes";

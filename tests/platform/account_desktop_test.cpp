@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "menu/menu_fixture.h"
+#include "contract/scene_names.h"
 
 namespace zorvat::testing {
 namespace {
@@ -312,7 +313,7 @@ TEST_F(DesktopAccountTest, MenuLogsInOnceAndARestartGoesStraightToTheButtons) {
   ResetIdentity();
   SetConfig(cfg);
   platform::SetAccounts(Make());
-  app.engine().RegisterScene("MainPageScene", [](eng::GameObject& r) { scenes::BuildMainPage(r); });
+  app.engine().RegisterScene(zorvat::scene::kMainPage, [](eng::GameObject& r) { scenes::BuildMainPage(r); });
   eng::log::Capture cap;
   ASSERT_TRUE(app.Load("MainPageScene"));
   app.Step(2);

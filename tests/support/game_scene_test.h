@@ -15,6 +15,7 @@
 #include "game/board/qizi.h"
 #include "game/board/rules.h"
 #include "scenes/scenes.h"
+#include "contract/scene_names.h"
 
 namespace zorvat::testing {
 
@@ -48,7 +49,7 @@ class GameSceneTest : public ::testing::Test {
     auto& e = app.engine();
     for (int mode = 1; mode <= 3; ++mode)
       e.RegisterScene(SceneOf(mode), [mode](eng::GameObject& r) { scenes::BuildGameScene(r, mode); });
-    e.RegisterScene("MainPageScene", [](eng::GameObject& r) { r.CreateChild("Menu"); });
+    e.RegisterScene(zorvat::scene::kMainPage, [](eng::GameObject& r) { r.CreateChild("Menu"); });
   }
 
   GameController* Load(int mode) {

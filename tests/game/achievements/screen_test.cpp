@@ -1,5 +1,6 @@
 #include "game/achievements/achievement_map.h"
 #include "game_fixture.h"
+#include "contract/scene_names.h"
 
 namespace zorvat::testing {
 namespace {
@@ -11,7 +12,7 @@ std::string EntryPath(int n) { return std::string(kMap) + "/Achievement" + std::
 class AchievementScreen : public GameFixture {
  protected:
   AchievementScreen() {
-    app.engine().RegisterScene("AchievementScene", [](eng::GameObject& r) { scenes::BuildAchievementScene(r); });
+    app.engine().RegisterScene(zorvat::scene::kAchievement, [](eng::GameObject& r) { scenes::BuildAchievementScene(r); });
   }
   void Open() { ASSERT_TRUE(app.Load("AchievementScene")); }
 
