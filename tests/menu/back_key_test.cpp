@@ -1,6 +1,7 @@
 // The back key on the main menu closes what is open, as its own close control does.
 #include "menu/menu_fixture.h"
 #include "platform/account_desktop.h"
+#include "support/widget_text.h"
 
 namespace zorvat::testing {
 namespace {
@@ -51,14 +52,6 @@ TEST_F(MenuTest, BackOnTheAccountSheetCancelsTheLogin) {
 
 namespace zorvat::testing {
 namespace {
-
-std::string AllText(eng::GameObject* o) {
-  std::string all;
-  if (!o) return all;
-  if (auto* l = o->GetComponent<eng::Label>()) all += l->text + "\n";
-  for (auto& c : o->children()) all += AllText(c.get());
-  return all;
-}
 
 TEST_F(MenuTest, LegalTextsNameTheGameAndOfferOnlyAContactThatIsSet) {
   for (const char* contact : {"", "zorvat@example.com"}) {

@@ -6,6 +6,7 @@
 #include "online/data_deletion.h"
 #include "platform/config.h"
 #include "settings/set_controller.h"
+#include "support/widget_text.h"
 
 namespace zorvat::testing {
 namespace {
@@ -161,14 +162,6 @@ TEST_F(PanelsTest, ASecondPressWhileAPieceOrTokenIsHeldIsIgnored) {
 
 namespace zorvat::testing {
 namespace {
-
-std::string AllText(eng::GameObject* o) {
-  std::string all;
-  if (!o) return all;
-  if (auto* l = o->GetComponent<eng::Label>()) all += l->text + "\n";
-  for (auto& c : o->children()) all += AllText(c.get());
-  return all;
-}
 
 TEST_F(BoardTest, JoinUsShowsTheContactOnlyWhenOneIsSet) {
   for (const char* contact : {"", "zorvat@example.com"}) {
