@@ -24,4 +24,12 @@ inline constexpr const char* kScorePanel = "ScorePanel";
 inline constexpr const char* kTucaoPanel = "TucaoPanel";
 inline constexpr const char* kSetPanel = "SetPanel";
 
+// Widgets of the kit: a button's caption and a text view's close button.
+inline constexpr const char* kButtonCaption = "Text";
+inline constexpr const char* kCloseButton = "BTN_Close";
+
+// An achievement entry's seal, shown once earned; a ranking row's medal.
+inline constexpr const char* kEarnedMark = "GetImage";
+inline constexpr const char* kRankMedal = "Medal";
+
 }  // namespace zorvat::child

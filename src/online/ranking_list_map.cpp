@@ -7,6 +7,7 @@
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
 #include "contract/scene_names.h"
+#include "contract/child_paths.h"
 
 namespace zorvat {
 namespace {
@@ -25,7 +26,7 @@ std::string PageCommand(int skip) {
 // A row's "Medal" child, when it has one, shows for places 1 to 3.
 void MarkPlace(eng::GameObject* row, int place) {
   if (!row) return;
-  if (eng::GameObject* medal = row->Find("Medal")) {
+  if (eng::GameObject* medal = row->Find(child::kRankMedal)) {
     bool top = place >= 1 && place <= 3;
     medal->SetActive(top);
     if (top)
@@ -160,7 +161,7 @@ void RankingListMap::RefreshPager() {
   auto dim = [](eng::Button* b, bool on) {
     if (!b) return;
     b->interactable = on;
-    if (eng::GameObject* t = b->gameObject()->Find("Text"))
+    if (eng::GameObject* t = b->gameObject()->Find(child::kButtonCaption))
       if (auto* l = t->GetComponent<eng::Label>()) l->color.a = on ? 1.0f : 0.4f;
   };
   dim(previousButton.get(), currentPage > 1);

@@ -7,6 +7,7 @@
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "contract/screen.h"
+#include "contract/child_paths.h"
 
 namespace zorvat::scenes {
 namespace {
@@ -57,7 +58,7 @@ void BuildAchievementScene(eng::GameObject& root) {
     eng::UiImage* badge = MakeImage(grid, std::string(a.key), {cx - kBadge / 2, top, kBadge, kBadge},
                                     art::AchievementBadge(a.number, int(kBadge) * 2));
     eng::GameObject* entry = badge->gameObject();
-    MakeImage(entry, "GetImage", {kBadge - 52, kBadge - 52, 60, 60}, art::EarnedMark(120))->raycastTarget =
+    MakeImage(entry, child::kEarnedMark, {kBadge - 52, kBadge - 52, 60, 60}, art::EarnedMark(120))->raycastTarget =
         false;
     // The caption hangs below the badge, outside its tap area.
     eng::Label* caption = MakeLabel(entry, "Name", {(kBadge - kColPitch) / 2 + 4, kBadge + 2, kColPitch - 8, 30},

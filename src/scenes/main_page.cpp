@@ -9,6 +9,7 @@
 #include "scenes/ui_kit.h"
 #include "settings/sound_manager.h"
 #include "contract/screen.h"
+#include "contract/child_paths.h"
 
 namespace zorvat::scenes {
 namespace {
@@ -105,7 +106,7 @@ void BuildMainPage(eng::GameObject& root) {
   for (auto& [name, content] : views) {
     // Tall enough to read: reaches up over the title.
     eng::GameObject* view = ui::MakeTextView(lw, name, {20, -260, 500, 870}, content.first, content.second);
-    if (auto* close = view->Find("BTN_Close")) {
+    if (auto* close = view->Find(child::kCloseButton)) {
       if (auto* b = close->GetComponent<eng::Button>()) {
         b->AddListener([hc] {
           sound::Click();

@@ -14,6 +14,7 @@
 #include "scenes/ui_kit.h"
 #include "settings/sound_manager.h"
 #include "contract/screen.h"
+#include "contract/child_paths.h"
 
 namespace zorvat::scenes {
 namespace {
@@ -120,7 +121,7 @@ void BuildRankingListScene(eng::GameObject& root) {
     eng::GameObject* row = ui::MakeGroup(panel, "Row" + std::to_string(i + 1), {10, 56 + i * 48.0f, kRowW, kRowH});
     Band(row, i);
     const float m = 36;
-    eng::UiImage* medal = ui::MakeImage(row, "Medal", {(kListCols.order.w - m) / 2, (kRowH - m) / 2, m, m}, Medal());
+    eng::UiImage* medal = ui::MakeImage(row, child::kRankMedal, {(kListCols.order.w - m) / 2, (kRowH - m) / 2, m, m}, Medal());
     medal->raycastTarget = false;
     medal->gameObject()->SetActive(false);
     Cell(row, "Order", kListCols.order, std::to_string(i + 1), kTextSize, pal::kInk)->bold = true;

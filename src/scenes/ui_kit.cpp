@@ -1,4 +1,5 @@
 #include "scenes/ui_kit.h"
+#include "contract/child_paths.h"
 
 #include <algorithm>
 
@@ -70,7 +71,7 @@ eng::Button* MakeButton(eng::GameObject* parent, const std::string& name, eng::R
     img->image = art::ButtonImage(int(rect.w), int(rect.h), style);
   auto* b = o->AddComponent<eng::Button>();
   if (!text.empty()) {
-    auto* l = MakeLabel(o, "Text", {0, 0, rect.w, rect.h}, text, textSize, CaptionColor(style));
+    auto* l = MakeLabel(o, child::kButtonCaption, {0, 0, rect.w, rect.h}, text, textSize, CaptionColor(style));
     l->bold = style == art::ButtonStyle::Primary || style == art::ButtonStyle::Danger;
     l->wrap = false;
   }
@@ -118,7 +119,7 @@ eng::GameObject* MakeTextView(eng::GameObject* parent, const std::string& name, 
   text->valign = eng::Label::VAlign::Top;
   sv->content = eng::ObjectHandle(content);
 
-  MakeButton(view, "BTN_Close", {rect.w / 2 - 90, rect.h - kBottom + 18, 180, 56}, "关闭",
+  MakeButton(view, child::kCloseButton, {rect.w / 2 - 90, rect.h - kBottom + 18, 180, 56}, "关闭",
              art::ButtonStyle::Primary, 24);
   return view;
 }

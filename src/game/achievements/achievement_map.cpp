@@ -1,5 +1,6 @@
 #include "game/achievements/achievement_map.h"
 #include "contract/scene_names.h"
+#include "contract/child_paths.h"
 
 namespace zorvat {
 
@@ -19,7 +20,7 @@ void AchievementMap::InitAchievements() {
   auto& prefs = eng::Engine::Get().prefs();
   for (const auto& entry : gameObject()->children()) {
     if (prefs.GetInt(entry->name) == 1) continue;
-    if (eng::GameObject* mark = entry->Find("GetImage")) mark->SetActive(false);
+    if (eng::GameObject* mark = entry->Find(child::kEarnedMark)) mark->SetActive(false);
     if (auto* image = entry->GetComponent<eng::UiImage>()) image->color.a = 0.5f;
     if (styleUnearned) styleUnearned(*entry);
   }
