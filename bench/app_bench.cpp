@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "contract/screen.h"
 #include "engine/backend/headless/headless.h"
 #include "engine/backend/sdl/fonts.h"
 #include "engine/backend/sdl/renderer.h"
@@ -16,11 +17,14 @@
 
 namespace {
 
+const eng::Vec2 kScreen{float(zorvat::screen::kWidth), float(zorvat::screen::kHeight)};
+
+
 // Hole (x, y) stands at world (x - 3, y - 3).
 eng::Vec3 Hole(int x, int y) { return {float(x - 3), float(y - 3), 0}; }
 
 std::unique_ptr<eng::testing::HeadlessApp> NormalMode() {
-  auto app = std::make_unique<eng::testing::HeadlessApp>();
+  auto app = std::make_unique<eng::testing::HeadlessApp>(kScreen);
   zorvat::scenes::RegisterAll(app->engine());
   if (!app->Load("NormalModeScene")) return nullptr;
   return app;

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "contract/screen.h"
 #include "engine/backend/headless/headless.h"
 #include "engine/random.h"
 #include "game/board/game_controller.h"
@@ -8,6 +9,9 @@
 #include "scenes/scenes.h"
 
 namespace {
+
+const eng::Vec2 kScreen{float(zorvat::screen::kWidth), float(zorvat::screen::kHeight)};
+
 
 using namespace zorvat;
 
@@ -54,7 +58,7 @@ BENCHMARK(BM_LandingsFor)->DenseRange(0, 3);
 // promoted template, destroy the soldier, swap the grid cell. The frame that
 // carries the destruction out is timed separately below.
 void BM_Dianjiang(benchmark::State& state) {
-  eng::testing::HeadlessApp app;
+  eng::testing::HeadlessApp app{kScreen};
   app.engine().RegisterScene("EndlessModeScene", [](eng::GameObject& r) { scenes::BuildGameScene(r, 3); });
   if (!app.Load("EndlessModeScene")) {
     state.SkipWithError("no endless scene");

@@ -8,7 +8,7 @@ namespace eng {
 struct Camera {
   Vec3 position{0, 0.5f, -10};
   float orthoSize = 7.5f;  // half the visible height, world units
-  Vec2 screenSize{540, 960};
+  Vec2 screenSize{0, 0};  // the backend sets the game's logical screen
 
   float PixelsPerUnit() const { return screenSize.y / (2 * orthoSize); }
   // A screen point at `depth` in front of the camera: z = camera z + depth.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/backend/headless/headless.h"
+#include "support/game_app.h"
 #include "engine/backend/sdl/renderer.h"
 #include "engine/draw_list.h"
 #include "scenes/scenes.h"
@@ -216,7 +217,7 @@ TEST_F(RepaintTest, RepaintsWholeWhenThePictureMayBeGone) {
 // and dropped on a landing hole, the capture's effects and the board
 // settling afterwards; every frame matches a whole repaint.
 TEST_F(RepaintTest, DraggedPieceOnTheRealBoardLeavesNoTrace) {
-  eng::testing::HeadlessApp app;
+  zorvat::testing::GameHeadless app;
   scenes::RegisterAll(app.engine());
   ASSERT_TRUE(app.Load("NormalModeScene"));
   app.engine().SetTextMetrics(std::make_unique<eng::sdl::FontTextMetrics>(fonts));

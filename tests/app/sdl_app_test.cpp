@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/backend/headless/headless.h"
+#include "support/game_app.h"
 #include "engine/backend/sdl/sdl_app.h"
 #include "engine/ui.h"
 #include "sdl_fixture.h"
@@ -33,7 +34,7 @@ class SdlAppTest : public ::testing::Test {
   void Open(int w, int h) {
     Close();
     app = std::make_unique<eng::sdl::SdlApp>();
-    headless = std::make_unique<eng::testing::HeadlessApp>();
+    headless = std::make_unique<zorvat::testing::GameHeadless>();
     UseDummyVideo();
     eng::sdl::WindowOptions o = zorvat::app::GameWindow();
     o.width = w;
@@ -100,7 +101,7 @@ class SdlAppTest : public ::testing::Test {
   }
 
   std::unique_ptr<eng::sdl::SdlApp> app;
-  std::unique_ptr<eng::testing::HeadlessApp> headless;
+  std::unique_ptr<zorvat::testing::GameHeadless> headless;
   int clicks = 0;
   int backs = 0;
   float animate = 0;

@@ -45,7 +45,7 @@ class EngineTest : public ::testing::Test {
   void SetUp() override { g_calls = &calls; }
   void TearDown() override { g_calls = nullptr; }
   std::vector<std::string> calls;
-  HeadlessApp app;
+  HeadlessApp app{{540, 960}};  // a portrait screen
 };
 
 TEST_F(EngineTest, SceneWakesEverythingBeforeAnyStartThenRunsFramePhasesInOrder) {

@@ -125,7 +125,7 @@ TEST(WidgetTest, TapsDragsDisabledWidgetsScrolledChildrenAndColourChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HeadlessApp app;
+    HeadlessApp app{{540, 960}};
     app.engine().RegisterScene("W", BuildWidgets);
     ASSERT_TRUE(app.Load("W"));
     Widgets w{app};

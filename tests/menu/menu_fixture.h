@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/backend/headless/headless.h"
+#include "support/game_app.h"
 #include "engine/log.h"
 #include "menu/account_fake.h"
 #include "menu/home_controller.h"
@@ -71,7 +72,7 @@ class MenuTest : public ::testing::Test {
   void TickAgreement() { ASSERT_TRUE(app.Tap(kToggle)); }
   eng::GameObject* Widget(const char* name) const { return FindDeep(app.Find(kElements), name); }
 
-  eng::testing::HeadlessApp app;
+  zorvat::testing::GameHeadless app;
   FakeAccountService* fake = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/backend/headless/headless.h"
+#include "support/game_app.h"
 #include "engine/log.h"
 #include "menu/identity.h"
 #include "online/cloud_queue.h"
@@ -169,7 +170,7 @@ class CloudTest : public ::testing::Test {
     return out;
   }
 
-  eng::testing::HeadlessApp app;
+  zorvat::testing::GameHeadless app;
   eng::log::Capture log;
   std::shared_ptr<ScriptedHttp> http;
   online::ManualQueue* queue = nullptr;

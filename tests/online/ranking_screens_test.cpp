@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/game_app.h"
 #include "online/cloud_fixture.h"
 #include "online/ranking_history_map.h"
 #include "online/ranking_list_map.h"
@@ -576,7 +577,7 @@ TEST_F(RankingScreensTest, LongNicknamesEndInAnEllipsisInsideTheirColumn) {
 }
 
 TEST(FitOneLine, CutsWholeCodePointsOnlyWhenTheTextWouldWrap) {
-  eng::testing::HeadlessApp app;  // the engine's text metrics: CJK one em, ASCII half
+  zorvat::testing::GameHeadless app;  // the engine's text metrics: CJK one em, ASCII half
   struct Case {
     std::string text;
     float width;

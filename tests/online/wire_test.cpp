@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine/backend/headless/headless.h"
+#include "support/game_app.h"
 #include "engine/log.h"
 #include "game/board/game_controller.h"
 #include "menu/identity.h"
@@ -161,7 +162,7 @@ class WireTest : public ::testing::Test {
   static inline StandIn* cloud_ = nullptr;
   static inline StandIn* other_ = nullptr;
   static inline int counter_ = 0;
-  eng::testing::HeadlessApp app;
+  zorvat::testing::GameHeadless app;
   eng::log::Capture log;
 };
 

@@ -1,3 +1,4 @@
+#include "support/game_app.h"
 #include "platform/account_desktop.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ class DesktopAccountTest : public ::testing::Test {
   }
   fs::path File() const { return dir / "account.json"; }
 
-  eng::testing::HeadlessApp app;
+  zorvat::testing::GameHeadless app;
   fs::path dir;
   Config cfg;
 };

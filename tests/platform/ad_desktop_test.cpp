@@ -6,6 +6,7 @@
 
 #include "ads/ad_core.h"
 #include "engine/backend/headless/headless.h"
+#include "support/game_app.h"
 #include "engine/log.h"
 #include "game/pieces/dianjiangling.h"
 #include "platform/ads_desktop.h"
@@ -126,7 +127,7 @@ class StandIn : public ::testing::Test {
   bool Visible(const char* path) { return app.Visible(path); }
 
   static constexpr size_t kLoaded = 3;  // loaded, cached, cached ad
-  eng::testing::HeadlessApp app;
+  zorvat::testing::GameHeadless app;
   std::unique_ptr<platform::AdService> service;
   std::shared_ptr<platform::RewardVideoLoader> loader;
   std::shared_ptr<Recorder> rec;

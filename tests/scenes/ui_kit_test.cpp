@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/backend/headless/headless.h"
+#include "support/game_app.h"
 #include "engine/ui.h"
 #include "scenes/ui_kit.h"
 
@@ -26,7 +27,7 @@ class UiKitTest : public ::testing::Test {
     app.engine().RegisterScene("Kit", [build](eng::GameObject& root) { build(ui::MakeCanvas(&root)); });
     ASSERT_TRUE(app.Load("Kit"));
   }
-  HeadlessApp app;
+  zorvat::testing::GameHeadless app;
 };
 
 }  // namespace

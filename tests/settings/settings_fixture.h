@@ -8,6 +8,7 @@
 
 #include "assets/sounds.h"
 #include "engine/backend/headless/headless.h"
+#include "support/game_app.h"
 #include "menu/identity.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
@@ -53,7 +54,7 @@ class SettingsTest : public ::testing::Test {
 
   // A fresh app: each has its own in-memory preference store.
   void NewApp(SceneShape shape = {}) {
-    app = std::make_unique<eng::testing::HeadlessApp>();
+    app = std::make_unique<zorvat::testing::GameHeadless>();
     app->engine().RegisterScene("SettingsScene",
                                 [shape](eng::GameObject& root) { BuildScene(root, shape); });
     app->engine().RegisterScene("OtherScene",
@@ -82,7 +83,7 @@ class SettingsTest : public ::testing::Test {
     ASSERT_TRUE(app->Visible(kSetPanel));
   }
 
-  std::unique_ptr<eng::testing::HeadlessApp> app;
+  std::unique_ptr<zorvat::testing::GameHeadless> app;
 };
 
 }  // namespace zorvat::testing

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/backend/headless/headless.h"
+#include "support/game_app.h"
 #include "engine/ui.h"
 #include "game/board/game_controller.h"
 #include "game/board/qizi.h"
@@ -131,7 +132,7 @@ class GameSceneTest : public ::testing::Test {
 
   std::string Line() const { return gc && gc->tucaoText ? gc->tucaoText->text : std::string(); }
 
-  eng::testing::HeadlessApp app;
+  zorvat::testing::GameHeadless app;
   GameController* gc = nullptr;
 };
 

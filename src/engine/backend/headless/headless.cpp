@@ -4,7 +4,8 @@
 
 namespace eng::testing {
 
-HeadlessApp::HeadlessApp(bool quietLog) {
+HeadlessApp::HeadlessApp(Vec2 screen, bool quietLog) {
+  engine_.camera().screenSize = screen;
   auto dev = std::make_unique<RecordingAudioDevice>();
   audio_ = dev.get();
   engine_.SetAudioDevice(std::move(dev));

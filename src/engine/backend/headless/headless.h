@@ -10,7 +10,8 @@ namespace eng::testing {
 // engine (in-memory preferences, a recording audio device, log to capture).
 class HeadlessApp {
  public:
-  explicit HeadlessApp(bool quietLog = true);
+  // `screen`: the logical screen the scenes are laid out for.
+  explicit HeadlessApp(Vec2 screen, bool quietLog = true);
   ~HeadlessApp();
 
   Engine& engine() { return engine_; }
