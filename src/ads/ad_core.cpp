@@ -247,6 +247,7 @@ void AdCore::GrantReward() {
   if (GameController* gc = GameController::Get()) {
     if (eng::GameObject* ad = gc->adController.get()) ad->SetActive(false);
     gc->InitDianjianglings(1);
+    gc->KeepGame();  // a token won is not lost with the window
   }
   // Not released: the network may still be finishing with it.
   rewardAd.reset();

@@ -13,7 +13,7 @@ namespace zorvat::art {
 namespace {
 
 enum class Kind { Background, Board, Piece, Own, Landing, Token, Fire, Glow, Panel, Button,
-                  Checkbox, Switch, Badge, Earned };
+                  Checkbox, Switch, Badge, Earned, Corner };
 using Key = std::tuple<Kind, int, int, int>;
 
 template <class F>
@@ -45,6 +45,9 @@ eng::ImagePtr PieceDisc(int type) {
 eng::ImagePtr OwnHoleMarker() { return Cached({Kind::Own, 0, 0, 0}, [] { return gen::OwnHoleMarker(); }); }
 eng::ImagePtr LandingMarker() {
   return Cached({Kind::Landing, 0, 0, 0}, [] { return gen::LandingMarker(); });
+}
+eng::ImagePtr CornerMarks(bool cursor) {
+  return Cached({Kind::Corner, cursor, 0, 0}, [&] { return gen::CornerMarks(cursor); });
 }
 eng::ImagePtr TokenTablet() { return Cached({Kind::Token, 0, 0, 0}, [] { return gen::TokenTablet(); }); }
 eng::ImagePtr FireCircle() { return Cached({Kind::Fire, 0, 0, 0}, [] { return gen::FireCircle(); }); }

@@ -19,6 +19,9 @@ eng::ImagePtr PieceDisc(DiscRing ring);  // ivory disc with an ink or a red (pro
 eng::ImagePtr PieceDisc(int type);      // the disc of type 0 soldier, 1-3 promoted
 eng::ImagePtr OwnHoleMarker();          // gold ring; 1 world unit
 eng::ImagePtr LandingMarker();          // soft jade dot; 1 world unit
+// Four corner brackets round a hole, as a chess board marks its points:
+// vermilion for the adviser's hint, jade for the keyboard's cursor; 1 world unit.
+eng::ImagePtr CornerMarks(bool cursor);
 eng::ImagePtr TokenTablet();            // red lacquer tablet; 0.6 x 0.8 world units
 eng::ImagePtr FireCircle();             // fire ring burst; 2 world units
 eng::ImagePtr LevelGlow();              // golden halo behind a levelled piece; 1.4 world units

@@ -99,6 +99,33 @@ eng::ImagePtr LandingMarker() {
   return cv.ToImage("landing_marker");
 }
 
+eng::ImagePtr CornerMarks(bool cursor) {
+  const int S = kWorldPx;
+  const Color ink = cursor ? kJade : Mix(palette::kRed, kGold, 0.25f);
+  const float arm = S * 0.2f, w = S * 0.035f;
+  const float lo = S * 0.06f, hi = S - S * 0.06f;  // the brackets' outer corners
+  Direct cv(S, S);
+  cv.PaintAll([&](float x, float y) {
+    float d = 1e9f;
+    for (float cx : {lo, hi})
+      for (float cy : {lo, hi}) {
+        const float sx = cx == lo ? 1.0f : -1.0f, sy = cy == lo ? 1.0f : -1.0f;
+        d = std::min(d, SdSegment(x, y, cx, cy, cx + sx * arm, cy, w));
+        d = std::min(d, SdSegment(x, y, cx, cy, cx, cy + sy * arm, w));
+      }
+    // A dark edge keeps the brackets readable on light wood and ivory alike.
+    const float edge = Cov(d - w * 0.6f);
+    Color out = WithAlpha(kBlack, 0.45f * edge);
+    const float cov = Cov(d);
+    if (cov > 0) {
+      out = Mix(out, Scale(ink, 1.1f), cov);
+      out.a = std::max(out.a, cov);
+    }
+    return out;
+  });
+  return cv.ToImage(cursor ? "key_cursor" : "hint_marks");
+}
+
 eng::ImagePtr TokenTablet() {
   const int W = int(0.6f * kWorldPx + 0.5f), H = int(0.8f * kWorldPx + 0.5f);
   const float cx = W * 0.5f, cy = H * 0.5f;

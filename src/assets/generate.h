@@ -18,6 +18,7 @@ eng::ImagePtr PieceDisc(int type);
 eng::ImagePtr PieceDiscAt(int type, int size);
 eng::ImagePtr OwnHoleMarker();
 eng::ImagePtr LandingMarker();
+eng::ImagePtr CornerMarks(bool cursor);
 eng::ImagePtr TokenTablet();
 eng::ImagePtr FireCircle();
 eng::ImagePtr LevelGlow();

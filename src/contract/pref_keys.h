@@ -7,6 +7,9 @@ namespace zorvat::prefkey {
 // Best score of mode 1, 2 or 3: "BS1", "BS2", "BS3".
 inline std::string BestScore(int mode) { return "BS" + std::to_string(mode); }
 
+// The unfinished game of mode 1, 2 or 3, as text: "KeptGame1" and so on.
+inline std::string KeptGame(int mode) { return "KeptGame" + std::to_string(mode); }
+
 // The four switches: 0 or absent is on, -1 off.
 inline constexpr const char* kBGMusicSwitch = "BGMusicSwitch";
 inline constexpr const char* kSoundEffectSwitch = "SoundEffectSwitch";

@@ -134,6 +134,13 @@ void Engine::PressBack() {
   }
 }
 
+void Engine::PressKey(KeyPress k) {
+  if (keyAction_) {
+    auto f = keyAction_;  // as above: the action may replace itself
+    f(k);
+  }
+}
+
 void Engine::ReplaceScene(const std::string& name) {
   pendingScene_.clear();
   if (root_) {
@@ -144,6 +151,7 @@ void Engine::ReplaceScene(const std::string& name) {
   destroys_.clear();
   toStart_.clear();
   backAction_ = nullptr;
+  keyAction_ = nullptr;
   pressedObject_.reset();
   eventSystem_.Forget();
   currentScene_ = name;

@@ -67,6 +67,14 @@ class Engine {
   // For an overlay that takes the back key for a while and then gives it back.
   const std::function<void()>& backAction() const { return backAction_; }
   void PressBack();
+  // Other keys, for play without a pointer; Escape and back stay PressBack.
+  enum class Key { kLeft, kRight, kUp, kDown, kEnter, kSpace, kLetter };
+  struct KeyPress {
+    Key key;
+    char letter = 0;  // kLetter: 'a' to 'z'
+  };
+  void SetKeyAction(std::function<void(KeyPress)> f) { keyAction_ = std::move(f); }
+  void PressKey(KeyPress k);
 
   // ---- objects
   // Creates an object under `parent` from `tmpl`, at world position `pos`,
@@ -176,6 +184,7 @@ class Engine {
   bool keepAwakeLast_ = true;
   bool quitRequested_ = false;
   std::function<void()> backAction_;
+  std::function<void(KeyPress)> keyAction_;
 
   Camera camera_;
   Vec2 pointer_;

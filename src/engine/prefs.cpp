@@ -14,8 +14,11 @@
 namespace eng {
 
 namespace {
+// Texts have a table of their own, so a number's key never reads as text and
+// a store written before texts existed needs nothing but the new table.
 const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS texts (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
 
 // Only SQLite's own verdict makes a file damaged; anything else (a lock, a
 // permission, an I/O error) says nothing about its content.
@@ -226,12 +229,47 @@ void Prefs::SetInt(const std::string& key, int value) {
 }
 
 void Prefs::DeleteKey(const std::string& key) {
+  for (const char* sql : {"DELETE FROM prefs WHERE key = ?1", "DELETE FROM texts WHERE key = ?1"}) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
+      sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+  }
+}
+
+std::string Prefs::GetText(const std::string& key, const std::string& def) const {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+  std::string result = def;
+  // A store opened only to read may predate the table: then nothing is there.
+  if (sqlite3_prepare_v2(db_, "SELECT value FROM texts WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
     sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
-    sqlite3_step(st);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      result.assign(text ? text : "", size_t(sqlite3_column_bytes(st, 0)));
+    }
   }
   sqlite3_finalize(st);
+  return result;
+}
+
+bool Prefs::SetText(const std::string& key, const std::string& value) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(
+      db_, "INSERT INTO texts(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2", -1,
+      &st, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(st);
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    log::Error("preference write failed for " + key + ": " + sqlite3_errmsg(db_));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace eng

@@ -7,7 +7,7 @@ struct sqlite3;
 
 namespace eng {
 
-// Persistent 32-bit integers by key; absent keys read as 0. Every write is
+// Persistent 32-bit integers (and short texts) by key; absent keys read as 0. Every write is
 // on disk when SetInt returns. A file SQLite reports as damaged (or as not
 // a database) is moved aside (one error line) and the store starts empty; a
 // store another program holds locked is waited for, then left untouched
@@ -47,8 +47,12 @@ class Prefs {
   // line per key).
   int GetInt(const std::string& key, int def = 0) const;
   void SetInt(const std::string& key, int value);
-  bool HasKey(const std::string& key) const;
+  bool HasKey(const std::string& key) const;  // of a number
+  // Removes the number or text stored under `key`.
   void DeleteKey(const std::string& key);
+  // Texts by key, beside the numbers; on disk when SetText returns true.
+  std::string GetText(const std::string& key, const std::string& def = "") const;
+  bool SetText(const std::string& key, const std::string& value);
   const std::string& path() const { return path_; }
 
  private:

@@ -10,6 +10,8 @@
 #include "engine/ui.h"
 #include "game/board/congratulate.h"
 #include "game/board/game_controller.h"
+#include "game/board/hint_control.h"
+#include "game/board/keyboard_play.h"
 #include "scenes/piece_templates.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
@@ -71,10 +73,30 @@ void BuildScorePanel(eng::GameObject* canvas, GameController* gc) {
 void BuildTucaoPanel(eng::GameObject* canvas, GameController* gc) {
   eng::GameObject* panel = ui::MakePanel(canvas, child::kTucaoPanel, {20, 130, 500, 75}, PanelStyle::Paper);
   gc->zorvatButton = ui::MakeButton(panel, "ZorvatButton", {6, 6, 63, 63}, "谋", ButtonStyle::Icon, 32);
-  eng::Label* line = ui::MakeLabel(panel, "TucaoText", {78, 4, 402, 67}, "", 19, pal::kInk,
+  eng::Label* line = ui::MakeLabel(panel, "TucaoText", {78, 2, 344, 71}, "", 19, pal::kInk,
                                    eng::Label::Align::Left);
   line->wrap = true;
   gc->tucaoText = line;
+
+  // The adviser's hint, at the other end of the line it speaks in.
+  eng::Button* ask = ui::MakeButton(panel, "HintButton", {431, 6, 63, 63}, "提示", ButtonStyle::Icon, 21);
+  auto* hint = gc->gameObject()->AddComponent<HintControl>();
+  hint->button = ask;
+  if (eng::GameObject* c = ask->gameObject()->Find(child::kButtonCaption)) hint->caption = c->GetComponent<eng::Label>();
+  hint->markTemplate = HintMarkTemplate();
+  gc->hint = hint;
+}
+
+// Between the commentary line and the board: 继续上局 while a kept game is
+// offered, and 悔棋 where the mode allows it. In the endless mode the tokens
+// hold the left end, so the offer stands at the right.
+void BuildGameControls(eng::GameObject* canvas, GameController* gc, int mode) {
+  const eng::Rect offer = mode == 3 ? eng::Rect{330, 214, 190, 50} : eng::Rect{20, 214, 190, 50};
+  eng::Button* cont = ui::MakeButton(canvas, "ContinueButton", offer, "继续上局", ButtonStyle::Primary, 24);
+  cont->gameObject()->SetActive(false);
+  gc->continueButton = cont;
+  if (mode == 3) return;
+  gc->undoButton = ui::MakeButton(canvas, "UndoButton", {400, 214, 120, 50}, "悔棋", ButtonStyle::Secondary, 24);
 }
 
 void BuildBottomButtons(eng::GameObject* canvas, GameController* gc) {
@@ -163,6 +185,7 @@ void BuildGameScene(eng::GameObject& root, int mode) {
   BuildTopBar(canvas, gc, mode);
   BuildScorePanel(canvas, gc);
   BuildTucaoPanel(canvas, gc);
+  BuildGameControls(canvas, gc, mode);
   BuildAdControl(canvas, gc, mode);
   BuildBottomButtons(canvas, gc);
   BuildCongratulatePanel(canvas);
@@ -170,10 +193,21 @@ void BuildGameScene(eng::GameObject& root, int mode) {
   AddSettingsPanel(canvas);
   AddSoundManager(&root);
 
+  auto* keys = gcObj->AddComponent<KeyboardPlay>();
+  keys->cursorTemplate = KeyCursorTemplate();
+  gc->keyboard = keys;
+  eng::Handle<KeyboardPlay> k(keys);
+  eng::Engine::Get().SetKeyAction([k](eng::Engine::KeyPress press) {
+    if (k) k->OnKey(press);
+  });
+
   eng::Handle<GameController> h(gc);
-  // An open panel goes first; the game is left only when nothing covers it.
-  eng::Engine::Get().SetBackAction([h] {
-    if (!eng::CloseTopmostModal(eng::Engine::Get()) && h) h->GoBack();
+  // An open panel goes first, then what the keys hold; the game is left
+  // only when nothing covers it and nothing is held.
+  eng::Engine::Get().SetBackAction([h, k] {
+    if (eng::CloseTopmostModal(eng::Engine::Get())) return;
+    if (k && k->PutBack()) return;
+    if (h) h->GoBack();
   });
 }
 

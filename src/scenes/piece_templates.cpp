@@ -83,19 +83,25 @@ void AddLevelGlow(eng::GameObject& piece) {
   glow->SetActive(false);
 }
 
-eng::Template MarkerTemplate(eng::ImagePtr (*image)()) {
-  return [image](eng::GameObject& self) {
+eng::Template MarkerTemplate(eng::ImagePtr (*image)(), int order = kMarkerOrder) {
+  return [image, order](eng::GameObject& self) {
     auto* sr = self.AddComponent<eng::SpriteRenderer>();
     sr->image = image();
     sr->size = {1, 1};
-    sr->sortingOrder = kMarkerOrder;
+    sr->sortingOrder = order;
   };
 }
+
+eng::ImagePtr HintMarks() { return art::CornerMarks(false); }
+eng::ImagePtr CursorMarks() { return art::CornerMarks(true); }
 
 }  // namespace
 
 eng::Template OwnHoleMarkerTemplate() { return MarkerTemplate(&art::OwnHoleMarker); }
 eng::Template LandingMarkerTemplate() { return MarkerTemplate(&art::LandingMarker); }
+// Above the resting pieces: the brackets stand round the discs, not under them.
+eng::Template HintMarkTemplate() { return MarkerTemplate(&HintMarks, kGlowOrder); }
+eng::Template KeyCursorTemplate() { return MarkerTemplate(&CursorMarks, kTokenOrder); }
 
 eng::Template PieceTemplate(int type) {
   return [type](eng::GameObject& self) {

@@ -11,6 +11,9 @@ eng::Template PieceTemplate(int type);
 eng::Template OwnHoleMarkerTemplate();
 eng::Template LandingMarkerTemplate();
 eng::Template TokenTemplate();
+// The adviser's marks on a piece and its landing; the keyboard's cursor.
+eng::Template HintMarkTemplate();
+eng::Template KeyCursorTemplate();
 eng::Template FireCircleTemplate();
 
 // Grows and fades the fire-circle sprite over its short life.

@@ -5,6 +5,8 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "game/board/board_space.h"
+#include "game/board/hint_control.h"
+#include "game/board/keyboard_play.h"
 #include "game/board/kinds.h"
 #include "game/board/qizi.h"
 #include "game/board/rules.h"
@@ -25,6 +27,7 @@ constexpr int kGrid = 7;
 constexpr int kSlots = 3;
 constexpr int kRefillThreshold = 7;
 constexpr int kRankingScore = 20;
+constexpr const char* kRestoredLine = "启禀主公，上局棋盘已复原，请继续";
 
 Qizi* QiziOf(const eng::ObjectHandle& h) {
   eng::GameObject* o = h.get();
@@ -65,10 +68,13 @@ void GameController::Awake() {
   if (exitButton) exitButton->AddListener([] { eng::Engine::Get().Quit(); });
   if (backButton) backButton->AddListener([self] { if (self) self->GoBack(); });
   if (zorvatButton) zorvatButton->AddListener([self] { if (self) self->InitTucao(0); });
+  if (undoButton) undoButton->AddListener([self] { if (self) self->Undo(); });
+  if (continueButton) continueButton->AddListener([self] { if (self) self->ContinueKeptGame(); });
 }
 
 void GameController::Start() {
   ResetCore();
+  OfferKeptGame();
   if (SetController* sc = SetController::Get()) {
     sc->InitScorePanel();
     sc->InitTucaoPanel();
@@ -78,9 +84,20 @@ void GameController::Start() {
 void GameController::Reset() {
   sound::Click();
   ResetCore();
+  // A game given up is not offered again.
+  eng::Engine::Get().prefs().DeleteKey(prefkey::KeptGame(mode));
+}
+
+bool GameController::KeyboardHolds() const {
+  const KeyboardPlay* k = keyboard.get();
+  return k && k->holding();
 }
 
 void GameController::ResetCore() {
+  history_.clear();
+  offered_.reset();
+  if (HintControl* h = hint.get()) h->Forget();
+  if (KeyboardPlay* k = keyboard.get()) k->PutBack();  // its markers go with it
   ClearQizis();
   InitQizis();
   InitTucao(0);
@@ -91,6 +108,114 @@ void GameController::ResetCore() {
   }
   score = 0;
   if (scoreText) scoreText->text = scorePrefix + std::to_string(score);
+  RefreshControls();
+}
+
+const eng::Template& GameController::PrefabFor(int kind) const {
+  switch (kind) {
+    case rules::kJu: return xiangqizi1Prefab;
+    case rules::kMa: return xiangqizi2Prefab;
+    case rules::kPao: return xiangqizi3Prefab;
+    default: return qiziPrefab;
+  }
+}
+
+GameRecord GameController::Record() const {
+  GameRecord r;
+  for (int x = 0; x < kGrid; ++x)
+    for (int y = 0; y < kGrid; ++y)
+      if (const Qizi* q = At(x, y)) r.board.cells[x][y] = {q->type, q->level, q->killNumer};
+  r.score = score;
+  for (const eng::ObjectHandle& slot : dianjianglingLists) r.tokens += slot ? 1 : 0;
+  if (tucaoText) r.commentary = tucaoText->text;
+  return r;
+}
+
+void GameController::Restore(const GameRecord& r) {
+  if (HintControl* h = hint.get()) h->Forget();
+  if (KeyboardPlay* k = keyboard.get()) k->PutBack();  // its markers go with it
+  ClearQizis();
+  eng::Engine& e = eng::Engine::Get();
+  for (int x = 0; x < kGrid; ++x)
+    for (int y = 0; y < kGrid; ++y) {
+      const solver::Piece& p = r.board.cells[x][y];
+      if (p.kind == rules::kEmpty || IsOutOfRange4Luozi(x, y)) continue;
+      eng::GameObject* obj = e.Instantiate(PrefabFor(p.kind), gameObject(), HolePosition(x, y), "Qizi");
+      if (Qizi* q = obj->GetComponent<Qizi>()) {
+        q->SetIndexs(x, y);
+        q->SetProgress(p.level, p.kills);
+      }
+      qiziLists[x][y] = obj;
+    }
+  score = r.score;
+  if (scoreText) scoreText->text = scorePrefix + std::to_string(score);
+  if (mode == 3) {
+    ClearDianjiangling();
+    InitDianjianglings(r.tokens);
+    if (eng::GameObject* ad = adController.get()) ad->SetActive(r.tokens == 0);
+  }
+  if (tucaoText && !r.commentary.empty()) tucaoText->text = r.commentary;
+  RefreshControls();
+}
+
+void GameController::NotePieceTaken() {
+  lineBeforeTake_ = tucaoText ? tucaoText->text : std::string();
+}
+
+void GameController::BeforeMove() {
+  if (HintControl* h = hint.get()) h->Forget();
+  offered_.reset();
+  if (mode == 3) return;  // refills, promotions and tokens: no way back
+  GameRecord before = Record();
+  if (!lineBeforeTake_.empty()) before.commentary = lineBeforeTake_;
+  history_.push_back(std::move(before));
+}
+
+void GameController::AfterMove() {
+  KeepGame();
+  RefreshControls();
+}
+
+void GameController::KeepGame() {
+  if (mode != 1 && mode != 2 && mode != 3) return;
+  eng::Engine::Get().prefs().SetText(prefkey::KeptGame(mode), EncodeKept(Record(), mode));
+}
+
+void GameController::Undo() {
+  if (history_.empty() || KeyboardHolds()) return;
+  sound::Click();
+  const GameRecord before = std::move(history_.back());
+  history_.pop_back();
+  Restore(before);
+  KeepGame();
+}
+
+void GameController::OfferKeptGame() {
+  offered_.reset();
+  const std::string kept = eng::Engine::Get().prefs().GetText(prefkey::KeptGame(mode));
+  if (!kept.empty()) {
+    std::string why;
+    if (std::optional<GameRecord> r = DecodeKept(kept, mode, &why); !r)
+      eng::log::Error("kept game of mode " + std::to_string(mode) + " ignored: " + why);
+    else if (!IsFinished(*r))
+      offered_ = std::move(r);
+  }
+  RefreshControls();
+}
+
+void GameController::ContinueKeptGame() {
+  if (!offered_) return;
+  sound::Click();
+  GameRecord r = std::move(*offered_);
+  offered_.reset();
+  history_.clear();
+  r.commentary = kRestoredLine;
+  Restore(r);
+}
+
+void GameController::RefreshControls() {
+  if (eng::Button* b = undoButton.get()) b->interactable = !history_.empty();
+  if (eng::Button* b = continueButton.get()) b->gameObject()->SetActive(offered_.has_value());
 }
 
 void GameController::GoBack() { eng::Engine::Get().LoadScene(scene::kMainPage); }

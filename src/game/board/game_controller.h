@@ -1,14 +1,18 @@
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "game/board/game_record.h"
 
 namespace zorvat {
 
 class Qizi;
+class HintControl;
+class KeyboardPlay;
 
 // Runs one game scene: the 7 x 7 board, set-up per mode, score and the
 // mode's stored best score, the endless refill and the token slots.
@@ -36,6 +40,13 @@ class GameController : public eng::Component {
   eng::Handle<eng::Button> recordRankingListButton;
   eng::ObjectHandle canvas;
   eng::ObjectHandle adController;
+  eng::Handle<eng::Button> undoButton;      // normal and chess modes
+  eng::Handle<eng::Button> continueButton;  // shown while a kept game is offered
+  eng::Handle<HintControl> hint;
+  const eng::Template& PrefabFor(int kind) const;
+  eng::Handle<KeyboardPlay> keyboard;
+  // While the keyboard holds a piece or token, the pointer takes none.
+  bool KeyboardHolds() const;
 
   int score = 0;
   int mode = 0;
@@ -71,13 +82,37 @@ class GameController : public eng::Component {
   void ShowCongratuatePanel(const std::string& congratuateValue);
   void ClickRecordRankingListButton();
 
+  // The game as a value, and back: pieces with levels and kill counts,
+  // score, tokens and the commentary line. The best score is not touched.
+  GameRecord Record() const;
+  void Restore(const GameRecord& r);
+  // Around every change a player makes to the board: a kill, a token spent.
+  void BeforeMove();
+  void AfterMove();
+  // A piece is taken: the commentary line it replaces is what undo restores.
+  void NotePieceTaken();
+  // Writes the game as it stands to the store, for the next run.
+  void KeepGame();
+  // 悔棋: back to the board before the last move; normal and chess modes.
+  void Undo();
+  bool CanUndo() const { return !history_.empty(); }
+  // 继续上局: the kept unfinished game of this mode, offered until the
+  // first move of the new one.
+  void ContinueKeptGame();
+  bool KeptGameOffered() const { return offered_.has_value(); }
+
   int bestScoreValue() const { return bestScore; }
   // The piece in cell (x, y), or null (also off the grid).
   Qizi* At(int x, int y) const;
 
  private:
   void ShowBestScore();
+  void OfferKeptGame();
+  void RefreshControls();
   int bestScore = 0;
+  std::vector<GameRecord> history_;
+  std::optional<GameRecord> offered_;
+  std::string lineBeforeTake_;
 };
 
 }  // namespace zorvat

@@ -141,9 +141,15 @@ void Qizi::HidePropertiesPanel() {
 void Qizi::OnPointerDown() {
   if (AvoidEventWhenUICover()) return;
   GameController* gc = GameController::Get();
-  if (!gc) return;
-
+  if (!gc || gc->KeyboardHolds()) return;
   isClick = true;
+  Take();
+}
+
+void Qizi::Take() {
+  GameController* gc = GameController::Get();
+  if (!gc) return;
+  gc->NotePieceTaken();
   if (auto* sr = gameObject()->GetComponent<eng::SpriteRenderer>()) sr->sortingOrder = kHeldOrder;
   currentSelecte =
       eng::Engine::Get().Instantiate(selectedPrefab, gc->gameObject(), HolePosition(indexX, indexY), "Selected");
@@ -156,6 +162,24 @@ void Qizi::OnPointerDown() {
     ShowPropertiesPanel();
   }
   gc->InitTucao(type);
+}
+
+void Qizi::KeyTake() {
+  keyHeld = true;
+  Take();
+}
+
+void Qizi::KeyCarry(rules::Cell over) {
+  if (!keyHeld) return;
+  gameObject()->SetPosition(HolePosition(over));
+  GameController* gc = GameController::Get();
+  if (gc && gc->mode == 3) PlacePropertiesPanel();
+}
+
+void Qizi::KeyLetGo() {
+  if (!keyHeld) return;
+  keyHeld = false;
+  LetGo();
 }
 
 eng::Vec3 PointerOnBoardPlane() {
@@ -179,6 +203,10 @@ void Qizi::OnPointerUp() {
   // release comes before any frame saw the last pointer position.
   Update();
   isClick = false;
+  LetGo();
+}
+
+void Qizi::LetGo() {
   if (auto* sr = gameObject()->GetComponent<eng::SpriteRenderer>()) sr->sortingOrder = kRestingOrder;
 
   moveAction();
@@ -284,6 +312,7 @@ void Qizi::CaptureOnto(eng::GameObject* marker, rules::Cell victim, bool addLeve
     return;
   }
 
+  gc->BeforeMove();
   prey->AddScoreOnBeEated();
   eng::Engine::Get().Destroy(prey->gameObject());
   gc->qiziLists[victim.x][victim.y].reset();
@@ -297,6 +326,7 @@ void Qizi::CaptureOnto(eng::GameObject* marker, rules::Cell victim, bool addLeve
   if (addLevel) gc->AddScore(level);
   sound::Luozi();
   KillEnemy();
+  gc->AfterMove();
 }
 
 void Qizi::ReturnToOwnHole() {

@@ -40,6 +40,18 @@ class Qizi : public eng::Component {
   void OnPointerUp() override;
 
   void SetIndexs(int x, int y);
+  // Level and kill count as a restored game had them, with their labels,
+  // trail colour and glow.
+  void SetProgress(int level, int kills);
+
+  // Taking and letting go, shared by the pointer and the keyboard.
+  void Take();
+  void LetGo();
+  // Play by keys: take the piece, carry it over a hole, let it go there.
+  bool keyHeld = false;
+  void KeyTake();
+  void KeyCarry(rules::Cell over);
+  void KeyLetGo();
   void InitPropertiesPanel();
   void ShowPropertiesPanel();
   void HidePropertiesPanel();

@@ -2,6 +2,7 @@
 
 #include "engine/modal.h"
 #include "engine/ui.h"
+#include "game/board/board_space.h"
 #include "game/board/game_controller.h"
 #include "game/board/kinds.h"
 #include "game/board/qizi.h"
@@ -45,9 +46,37 @@ void Dianjiangling::OnPointerDown() {
   // Unlike a piece, a token is taken even where a widget covers the pointer,
   // but never through a panel that covers the board.
   if (eng::AnyModalOpen(eng::Engine::Get())) return;
+  GameController* gc = GameController::Get();
+  if (gc && gc->KeyboardHolds()) return;
   isClick = true;
+  Take();
+}
+
+void Dianjiangling::Take() {
   GameController* gc = GameController::Get();
   if (gc && gc->tucaoText && gc->tucaoMode3.size() > 1) gc->tucaoText->text = gc->tucaoMode3[1];
+}
+
+void Dianjiangling::KeyTake() {
+  keyHeld = true;
+  Take();
+}
+
+void Dianjiangling::KeyCarry(rules::Cell over) {
+  if (keyHeld) gameObject()->SetPosition(HolePosition(over));
+}
+
+void Dianjiangling::KeyPutBack() {
+  if (!keyHeld) return;
+  keyHeld = false;
+  gameObject()->SetPosition(SlotPosition());
+  sound::Huizi();
+}
+
+void Dianjiangling::KeyLetGo() {
+  if (!keyHeld) return;
+  keyHeld = false;
+  LetGo();
 }
 
 void Dianjiangling::Update() {
@@ -59,6 +88,10 @@ void Dianjiangling::OnPointerUp() {
   // Judge the drop where the pointer let go, even if no frame saw that spot.
   Update();
   isClick = false;
+  LetGo();
+}
+
+void Dianjiangling::LetGo() {
   GameController* gc = GameController::Get();
   const eng::Vec3 at = gameObject()->position();
   const rules::Cell hole = rules::TokenDropCell(at.x, at.y);
@@ -72,11 +105,13 @@ void Dianjiangling::OnPointerUp() {
     return;
   }
 
+  gc->BeforeMove();
   target->Dianjiang();
   if (index >= 0 && index < kSlots) gc->dianjianglingLists[index].reset();
   ShowAd();
   TidyDianjianglingList();
   eng::Engine::Get().Destroy(gameObject());
+  gc->AfterMove();
 }
 
 void Dianjiangling::ShowAd() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/engine.h"
+#include "game/board/rules.h"
 
 namespace zorvat {
 
@@ -16,10 +17,22 @@ class Dianjiangling : public eng::Component {
   void OnPointerDown() override;
   void OnPointerUp() override;
 
+  // Play by keys: take the token, carry it over a hole, drop it there.
+  bool keyHeld = false;
+  void KeyTake();
+  void KeyCarry(rules::Cell over);
+  void KeyLetGo();
+  // Back into its slot, nothing spent.
+  void KeyPutBack();
+
   void RefreshIndexAndPostion(int index);
   void ShowAd();
   void TidyDianjianglingList();
   eng::Vec3 SlotPosition() const;
+
+ private:
+  void Take();
+  void LetGo();
 };
 
 }  // namespace zorvat

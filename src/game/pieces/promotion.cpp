@@ -47,6 +47,17 @@ void Qizi::RefreshKillNumberAndLevel() {
   SetLabel(gameObject(), child::kPieceKillNumber, "杀敌数：" + std::to_string(killNumer));
 }
 
+void Qizi::SetProgress(int newLevel, int kills) {
+  level = newLevel;
+  killNumer = kills;
+  if (level >= 2)
+    if (eng::Trail* trail = myTrail.get()) trail->startColor = LevelColor(level);
+  // The glow lights at the tenth kill and stays.
+  if (eng::GameObject* fx = gameObject()->Find(child::kLevelGlow)) fx->SetActive(killNumer >= 10);
+  SetLabel(gameObject(), child::kPieceLevel, "等级：" + std::to_string(level));
+  SetLabel(gameObject(), child::kPieceKillNumber, "杀敌数：" + std::to_string(killNumer));
+}
+
 void Qizi::Dianjiang() {
   GameController* gc = GameController::Get();
   if (!gc) return;

@@ -40,6 +40,26 @@ double Seconds(Uint64 from, Uint64 to) {
   return double(to - from) / double(SDL_GetPerformanceFrequency());
 }
 
+// Held arrows repeat, so the cursor runs on; the other keys act once a press.
+void DeliverKey(Engine& engine, const SDL_KeyboardEvent& k) {
+  using Key = Engine::Key;
+  switch (k.keysym.sym) {
+    case SDLK_LEFT: engine.PressKey({Key::kLeft}); return;
+    case SDLK_RIGHT: engine.PressKey({Key::kRight}); return;
+    case SDLK_UP: engine.PressKey({Key::kUp}); return;
+    case SDLK_DOWN: engine.PressKey({Key::kDown}); return;
+    default: break;
+  }
+  if (k.repeat) return;
+  const SDL_Keycode sym = k.keysym.sym;
+  if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)
+    engine.PressKey({Key::kEnter});
+  else if (sym == SDLK_SPACE)
+    engine.PressKey({Key::kSpace});
+  else if (sym >= SDLK_a && sym <= SDLK_z)
+    engine.PressKey({Key::kLetter, static_cast<char>('a' + (sym - SDLK_a))});
+}
+
 }  // namespace
 
 SdlApp::SdlApp() = default;
@@ -190,8 +210,11 @@ bool SdlApp::HandleEvent(Engine& engine, const SDL_Event& e) {
       }
       break;
     case SDL_KEYDOWN:
-      if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
-        engine.PressBack();
+      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+        if (!e.key.repeat) engine.PressBack();
+      } else {
+        DeliverKey(engine, e.key);
+      }
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {

@@ -1,0 +1,29 @@
+#pragma once
+// One game as a value: what undo brings back and what is kept in the
+// preference store between runs.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game/solver/adviser.h"
+
+namespace zorvat {
+
+struct GameRecord {
+  solver::Position board;  // kinds, levels, kill counts
+  int score = 0;
+  int tokens = 0;           // placement tokens in their slots (endless mode)
+  std::string commentary;   // brought back by undo; not kept between runs
+  friend bool operator==(const GameRecord&, const GameRecord&) = default;
+};
+
+// No move is left (one piece left is such a board too).
+bool IsFinished(const GameRecord& r);
+
+// The kept form: one line of text, the same for any run of the game.
+std::string EncodeKept(const GameRecord& r, int mode);
+// Null, with the reason in `why`, for text that is not a kept game of
+// `mode` this version could have written: nothing half-read is used.
+std::optional<GameRecord> DecodeKept(std::string_view text, int mode, std::string* why);
+
+}  // namespace zorvat

@@ -1,0 +1,133 @@
+#include "game/board/hint_control.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/log.h"
+#include "game/board/board_space.h"
+#include "game/board/game_controller.h"
+#include "game/board/kinds.h"
+#include "game/board/qizi.h"
+#include "settings/sound_manager.h"
+
+namespace zorvat {
+namespace {
+
+constexpr const char* kCaption = "提示";
+constexpr const char* kThinkingCaption = "思考中";
+constexpr const char* kThinkingLine = "启禀主公，容臣思量片刻……";
+constexpr const char* kGaveUpLine = "启禀主公，此局变化太多，臣一时算不尽，请主公自行定夺";
+
+std::string Glyph(int kind) {
+  const PieceKind* k = FindKind(kind);
+  return k ? k->glyph : "卒";
+}
+
+std::string OneDecimal(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  std::string s = buf;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+  return s;
+}
+
+}  // namespace
+
+std::string HintLine(const solver::Hint& h, int mode, int moverKind) {
+  const std::string take = "可令此" + Glyph(moverKind) + "吃之";
+  switch (h.verdict) {
+    case solver::Verdict::kNoMoveLeft:
+      return "启禀主公，棋盘上已无子可走";
+    case solver::Verdict::kCancelled:
+      return kGaveUpLine;
+    case solver::Verdict::kNoMoveHelps:
+      return "启禀主公，无论怎么走，最后都剩" + std::to_string(h.outcome.piecesLeft) + "颗子，" + take;
+    case solver::Verdict::kMove:
+      break;
+  }
+  if (mode == 3)
+    return "启禀主公，" + take + "。臣只算到下次补子（至多" + std::to_string(h.outcome.lookahead) +
+           "步）：可再杀敌" + OneDecimal(h.outcome.kills) + "人，得" + OneDecimal(h.outcome.score) + "分";
+  if (h.outcome.piecesLeft <= 1) return "启禀主公，" + take + "，照此走下去可杀到只剩一颗子";
+  return "启禀主公，" + take + "，照此走下去最少剩" + std::to_string(h.outcome.piecesLeft) + "颗子";
+}
+
+HintControl::~HintControl() { StopWorker(); }
+
+void HintControl::OnDestroy() { StopWorker(); }
+
+void HintControl::Awake() {
+  eng::Handle<HintControl> self(this);
+  if (eng::Button* b = button.get()) b->AddListener([self] {
+      if (self) self->Ask();
+    });
+}
+
+void HintControl::StopWorker() {
+  if (cancel_) cancel_->store(true);
+  if (worker_.joinable()) worker_.join();
+  cancel_.reset();
+}
+
+void HintControl::SetThinking(bool on) {
+  thinking_ = on;
+  if (eng::Label* l = caption.get()) l->text = on ? kThinkingCaption : kCaption;
+}
+
+void HintControl::Forget() {
+  ++generation_;
+  StopWorker();
+  SetThinking(false);
+  hasMove_ = false;
+  eng::Engine& e = eng::Engine::Get();
+  for (eng::ObjectHandle* m : {&pieceMark_, &landingMark_}) {
+    if (eng::GameObject* o = m->get()) e.Destroy(o);
+    m->reset();
+  }
+}
+
+void HintControl::Ask() {
+  GameController* gc = GameController::Get();
+  if (!gc || thinking_) return;
+  sound::Click();
+  Forget();
+  const solver::Mode mode = static_cast<solver::Mode>(gc->mode);
+  const solver::Position position = gc->Record().board;
+  cancel_ = std::make_shared<solver::CancelFlag>(false);
+  const long generation = generation_;
+  SetThinking(true);
+  if (gc->tucaoText) gc->tucaoText->text = kThinkingLine;
+  eng::Handle<HintControl> self(this);
+  // A delayed call, not a check each frame: the loop sleeps while it waits.
+  eng::Engine::Get().Invoke(this, giveUpSeconds, [self, generation] {
+    if (self && self->generation_ == generation && self->cancel_) self->cancel_->store(true);
+  });
+  // The worker touches nothing but its copies; the answer comes back through
+  // the engine's queue and is dropped if the board has moved on since.
+  worker_ = std::thread([self, mode, position, cancel = cancel_, generation] {
+    solver::Hint h = solver::BestMove(position, mode, cancel.get());
+    eng::Engine::Get().Post([self, h, generation] {
+      if (self && self->generation_ == generation) self->Show(h);
+    });
+  });
+}
+
+void HintControl::Show(const solver::Hint& h) {
+  if (worker_.joinable()) worker_.join();
+  cancel_.reset();
+  SetThinking(false);
+  GameController* gc = GameController::Get();
+  if (!gc) return;
+  int mover = rules::kZu;
+  if (const Qizi* q = gc->At(h.move.from.x, h.move.from.y)) mover = q->type;
+  if (gc->tucaoText) gc->tucaoText->text = HintLine(h, gc->mode, mover);
+  eng::log::Info("adviser: " + std::to_string(h.positions) + " positions");
+  if (h.verdict != solver::Verdict::kMove && h.verdict != solver::Verdict::kNoMoveHelps) return;
+  hasMove_ = true;
+  move_ = h.move;
+  eng::Engine& e = eng::Engine::Get();
+  pieceMark_ = e.Instantiate(markTemplate, gc->gameObject(), HolePosition(h.move.from), "HintPiece");
+  landingMark_ = e.Instantiate(markTemplate, gc->gameObject(), HolePosition(h.move.to), "HintLanding");
+}
+
+}  // namespace zorvat
