@@ -363,6 +363,41 @@ TEST_F(PrefsTest, ValuesSurviveReopeningAndAbsentKeysReadZero) {
   EXPECT_EQ(q.GetInt("Missing", 7), 7);
 }
 
+// Texts sit beside the numbers under their own keys: a text never reads as a
+// number, a store made before texts existed still opens and takes them, and
+// a read-only look at such a store finds none.
+TEST_F(PrefsTest, TextsSurviveReopeningBesideNumbersAndInOlderStores) {
+  const std::string path = (dir / "prefs.sqlite3").string();
+  {
+    sqlite3* db = nullptr;  // a store as the game wrote it before it kept texts
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                     "INSERT INTO prefs VALUES('BS1', 9)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  {
+    Prefs ro;
+    ASSERT_TRUE(ro.OpenReadOnly(path));
+    EXPECT_EQ(ro.GetText("KeptGame1", "none"), "none");
+  }
+  const std::string line = std::string("zorvat-game 1;\n'); DROP TABLE prefs; --") + '\0' + "tail";
+  {
+    Prefs p;
+    ASSERT_TRUE(p.Open(path));
+    EXPECT_TRUE(p.SetText("KeptGame1", line));
+    EXPECT_TRUE(p.SetText("KeptGame1", line + "!"));
+    p.SetInt("KeptGame1", 4);  // a number of the same name is another value
+  }
+  Prefs q;
+  ASSERT_TRUE(q.Open(path));
+  EXPECT_EQ(q.GetText("KeptGame1"), line + "!");
+  EXPECT_EQ(q.GetInt("KeptGame1"), 4);
+  EXPECT_EQ(q.GetInt("BS1"), 9);
+  q.DeleteKey("KeptGame1");
+  EXPECT_EQ(q.GetText("KeptGame1", "gone"), "gone");
+  EXPECT_FALSE(q.HasKey("KeptGame1"));
+}
+
 TEST_F(PrefsTest, KeysAreDataNeverSql) {
   Prefs p;
   std::string evil = "x'); DROP TABLE prefs; --";

@@ -16,6 +16,7 @@ struct Piece {
   int kind = rules::kEmpty;
   int level = 1;  // 1-5
   int kills = 0;  // counted in the endless mode only
+  friend bool operator==(const Piece&, const Piece&) = default;
 };
 
 struct Position {

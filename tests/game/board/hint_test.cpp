@@ -1,0 +1,108 @@
+// The 提示 control: the solver's move in the adviser's words and on the board.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "board_fixture.h"
+#include "game/board/hint_control.h"
+
+namespace zorvat::testing {
+namespace {
+
+class HintTest : public BoardTest {
+ protected:
+  // Presses 提示 and runs frames until the answer is in (the search is on
+  // another thread; its answer arrives through the engine's queue).
+  void AskAndWait() {
+    ASSERT_TRUE(app.Tap("Canvas/TucaoPanel/HintButton"));
+    for (int i = 0; i < 3000 && gc->hint->thinking(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      app.Step();
+    }
+    ASSERT_FALSE(gc->hint->thinking());
+  }
+  std::string Caption() const { return app.Text("Canvas/TucaoPanel/HintButton/Text"); }
+  std::vector<Cell> Marks() const {
+    std::vector<Cell> out;
+    for (const char* name : {"HintPiece", "HintLanding"})
+      for (const auto& c : gc->gameObject()->children())
+        if (c->name == name && !c->destroyPending()) out.push_back(HoleOf(c.get()));
+    return out;
+  }
+};
+
+TEST_F(HintTest, TheHintIsALegalMoveShownUntilTheBoardMoves) {
+  Load(1);
+  EXPECT_EQ(Caption(), "提示");
+  const int best = gc->bestScoreValue();
+  AskAndWait();
+  ASSERT_TRUE(gc->hint->hasMove());
+  const solver::Move m = gc->hint->move();
+  const auto legal = solver::LegalMoves(gc->Record().board);
+  EXPECT_NE(std::find(legal.begin(), legal.end(), m), legal.end());
+  EXPECT_EQ(Marks(), (std::vector<Cell>{m.from, m.to}));
+  EXPECT_EQ(Line(), "启禀主公，可令此卒吃之，照此走下去可杀到只剩一颗子");
+  EXPECT_EQ(Caption(), "提示");
+  EXPECT_EQ(gc->score, 0);  // asking changes no score
+  EXPECT_EQ(gc->bestScoreValue(), best);
+
+  Drag(m.from, m.to);
+  EXPECT_TRUE(Marks().empty());
+  EXPECT_FALSE(gc->hint->hasMove());
+}
+
+TEST_F(HintTest, AMoveWhileTheAdviserThinksDropsTheLateAnswer) {
+  Load(1);
+  ASSERT_TRUE(app.Tap("Canvas/TucaoPanel/HintButton"));
+  // The search may already be done on a fast machine; its answer still
+  // waits for the next frame, which the move comes before.
+  EXPECT_TRUE(gc->hint->thinking());
+  EXPECT_EQ(Caption(), "思考中");
+  Drag({3, 1}, {3, 3});
+  for (int i = 0; i < 50; ++i) app.Step();
+  EXPECT_FALSE(gc->hint->thinking());
+  EXPECT_FALSE(gc->hint->hasMove());
+  EXPECT_TRUE(Marks().empty());
+  EXPECT_EQ(Caption(), "提示");
+}
+
+TEST_F(HintTest, TheAdviserSaysWhenNothingHelpsOrNothingMoves) {
+  Load(2);
+  // Two soldiers apart: nothing moves.
+  Lay({{rules::kZu, {3, 0}}, {rules::kZu, {3, 5}}});
+  AskAndWait();
+  EXPECT_EQ(Line(), "启禀主公，棋盘上已无子可走");
+  EXPECT_TRUE(Marks().empty());
+
+  // Two pairs far apart: each can kill once, two pieces stay whatever is done.
+  Lay({{rules::kZu, {3, 0}}, {rules::kZu, {3, 1}}, {rules::kZu, {3, 6}}, {rules::kZu, {3, 5}}});
+  AskAndWait();
+  EXPECT_EQ(Line().rfind("启禀主公，无论怎么走，最后都剩2颗子，可令此卒吃之", 0), 0u) << Line();
+  EXPECT_EQ(Marks().size(), 2u);
+
+  // A cannon's jump decides it.
+  Lay({{rules::kPao, {3, 2}}, {rules::kZu, {3, 3}}, {rules::kZu, {2, 5}}});
+  AskAndWait();
+  EXPECT_EQ(Line(), "启禀主公，可令此炮吃之，照此走下去可杀到只剩一颗子");
+}
+
+TEST_F(HintTest, TheEndlessHintSaysHowFarItLooked) {
+  Load(3);
+  AskAndWait();
+  ASSERT_TRUE(gc->hint->hasMove());
+  EXPECT_EQ(Line().rfind("启禀主公，可令此卒吃之。臣只算到下次补子（至多6步）", 0), 0u) << Line();
+}
+
+TEST(HintLine, WordsOfEachVerdict) {
+  solver::Hint h;
+  h.verdict = solver::Verdict::kMove;
+  h.outcome.piecesLeft = 3;
+  EXPECT_EQ(HintLine(h, 2, rules::kMa), "启禀主公，可令此马吃之，照此走下去最少剩3颗子");
+  h.outcome = {.piecesLeft = 9, .kills = 2.5, .score = 7, .lookahead = 2};
+  EXPECT_EQ(HintLine(h, 3, rules::kJu), "启禀主公，可令此车吃之。臣只算到下次补子（至多2步）：可再杀敌2.5人，得7分");
+  h.verdict = solver::Verdict::kCancelled;
+  EXPECT_EQ(HintLine(h, 1, rules::kZu), "启禀主公，此局变化太多，臣一时算不尽，请主公自行定夺");
+}
+
+}  // namespace
+}  // namespace zorvat::testing

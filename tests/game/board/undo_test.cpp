@@ -1,0 +1,87 @@
+// 悔棋: back, move by move, to the start of the game.
+#include "board_fixture.h"
+#include "game/board/game_record.h"
+
+namespace zorvat::testing {
+namespace {
+
+class UndoTest : public BoardTest {
+ protected:
+  // Plays the first legal move of the board as the player would, by a drag.
+  void PlayFirstMove() {
+    const auto moves = solver::LegalMoves(gc->Record().board);
+    ASSERT_FALSE(moves.empty());
+    Drag(moves.front().from, moves.front().to);
+  }
+  bool UndoEnabled() const { return gc->undoButton && gc->undoButton->interactable; }
+};
+
+struct UndoCase {
+  int mode;
+  int moves;
+  int undos;
+};
+
+// Each case plays, undoes, and checks the game after each undo against the
+// game as it stood before that move; the best score never drops.
+const UndoCase kUndoCases[] = {
+    {1, 1, 1}, {1, 3, 1}, {1, 3, 3}, {1, 6, 4}, {2, 5, 2}, {2, 8, 8},
+};
+
+TEST_F(UndoTest, UndoBringsBackEachEarlierGameAndKeepsTheBest) {
+  for (const UndoCase& c : kUndoCases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", " << c.moves << " moves, " << c.undos
+                                      << " undone");
+    app.prefs().DeleteKey("BS" + std::to_string(c.mode));  // each case starts its own best
+    Load(c.mode);
+    EXPECT_FALSE(UndoEnabled());
+    std::vector<GameRecord> before;
+    for (int i = 0; i < c.moves; ++i) {
+      before.push_back(gc->Record());
+      PlayFirstMove();
+      ASSERT_EQ(gc->GetLeftQiziNumber(), before.back().board.Count() - 1) << "move " << i << " was not made";
+    }
+    const int best = gc->bestScoreValue();
+    EXPECT_EQ(best, gc->score);
+    for (int i = 0; i < c.undos; ++i) {
+      ASSERT_TRUE(UndoEnabled());
+      ASSERT_TRUE(app.Tap("Canvas/UndoButton"));
+      app.Step();
+      const GameRecord& want = before[before.size() - 1 - i];
+      const GameRecord now = gc->Record();
+      EXPECT_EQ(now.board, want.board) << "after undo " << i + 1;
+      EXPECT_EQ(now.score, want.score);
+      EXPECT_EQ(app.Text("Canvas/ScorePanel/ScoreText"), "积分：" + std::to_string(want.score));
+      EXPECT_EQ(now.commentary, want.commentary);
+      EXPECT_EQ(CountUnderController<Qizi>(), want.board.Count());
+      EXPECT_EQ(gc->bestScoreValue(), best);
+      EXPECT_EQ(app.prefs().GetInt("BS" + std::to_string(c.mode)), best);
+    }
+    EXPECT_EQ(UndoEnabled(), c.undos < c.moves);
+    // Playing on after an undo is a game like any other.
+    PlayFirstMove();
+    EXPECT_TRUE(UndoEnabled());
+  }
+}
+
+TEST_F(UndoTest, RestartClearsTheHistoryAndTheEndlessModeHasNoUndo) {
+  Load(1);
+  PlayFirstMove();
+  ASSERT_TRUE(UndoEnabled());
+  ASSERT_TRUE(app.Tap("Canvas/RestartButton"));
+  EXPECT_FALSE(UndoEnabled());
+  app.engine().PressKey({eng::Engine::Key::kLetter, 'u'});
+  app.Step();
+  EXPECT_EQ(gc->GetLeftQiziNumber(), 32);
+
+  Load(3);
+  EXPECT_EQ(app.Find("Canvas/UndoButton"), nullptr);
+  PlayFirstMove();
+  const GameRecord after = gc->Record();
+  app.engine().PressKey({eng::Engine::Key::kLetter, 'u'});
+  app.Step();
+  EXPECT_EQ(gc->Record().board, after.board);
+}
+
+}  // namespace
+}  // namespace zorvat::testing
