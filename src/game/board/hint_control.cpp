@@ -1,5 +1,6 @@
 #include "game/board/hint_control.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -105,14 +106,16 @@ void HintControl::Ask() {
   // The worker touches nothing but its copies; the answer comes back through
   // the engine's queue and is dropped if the board has moved on since.
   worker_ = std::thread([self, mode, position, cancel = cancel_, generation] {
+    const auto start = std::chrono::steady_clock::now();
     solver::Hint h = solver::BestMove(position, mode, cancel.get());
-    eng::Engine::Get().Post([self, h, generation] {
-      if (self && self->generation_ == generation) self->Show(h);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    eng::Engine::Get().Post([self, h, generation, ms] {
+      if (self && self->generation_ == generation) self->Show(h, ms);
     });
   });
 }
 
-void HintControl::Show(const solver::Hint& h) {
+void HintControl::Show(const solver::Hint& h, double ms) {
   if (worker_.joinable()) worker_.join();
   cancel_.reset();
   SetThinking(false);
@@ -121,8 +124,11 @@ void HintControl::Show(const solver::Hint& h) {
   int mover = rules::kZu;
   if (const Qizi* q = gc->At(h.move.from.x, h.move.from.y)) mover = q->type;
   if (gc->tucaoText) gc->tucaoText->text = HintLine(h, gc->mode, mover);
-  eng::log::Info("adviser: " + std::to_string(h.positions) + " positions");
-  if (h.verdict != solver::Verdict::kMove && h.verdict != solver::Verdict::kNoMoveHelps) return;
+  auto cell = [](rules::Cell c) { return "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")"; };
+  const bool moves = h.verdict == solver::Verdict::kMove || h.verdict == solver::Verdict::kNoMoveHelps;
+  eng::log::Info("adviser: " + (moves ? "move " + cell(h.move.from) + " -> " + cell(h.move.to) : "no move") +
+                 ", " + std::to_string(h.positions) + " positions in " + std::to_string(int(ms)) + " ms");
+  if (!moves) return;
   hasMove_ = true;
   move_ = h.move;
   eng::Engine& e = eng::Engine::Get();

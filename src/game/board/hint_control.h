@@ -38,7 +38,7 @@ class HintControl : public eng::Component {
 
  private:
   void StopWorker();
-  void Show(const solver::Hint& h);
+  void Show(const solver::Hint& h, double ms);
   void SetThinking(bool on);
 
   std::thread worker_;

@@ -14,8 +14,12 @@ void KeyboardPlay::OnKey(eng::Engine::KeyPress k) {
   GameController* gc = GameController::Get();
   // Keys wait while a panel covers the board or the pointer holds something.
   if (!gc || eng::AnyModalOpen(e) || e.pointerHeld()) return;
-  if (!cursorMark_) cursorMark_ = e.Instantiate(cursorTemplate, gc->gameObject(), HolePosition(cursor_), "KeyCursor");
   using Key = eng::Engine::Key;
+  // Shown once the keys start to move things; asking the adviser or undoing
+  // needs no cursor.
+  const bool moves = k.key != Key::kLetter || k.letter == 't';
+  if (moves && !cursorMark_)
+    cursorMark_ = e.Instantiate(cursorTemplate, gc->gameObject(), HolePosition(cursor_), "KeyCursor");
   switch (k.key) {
     case Key::kLeft: MoveCursor(-1, 0); break;
     case Key::kRight: MoveCursor(1, 0); break;
