@@ -124,10 +124,13 @@ void HintControl::Show(const solver::Hint& h, double ms) {
   int mover = rules::kZu;
   if (const Qizi* q = gc->At(h.move.from.x, h.move.from.y)) mover = q->type;
   if (gc->tucaoText) gc->tucaoText->text = HintLine(h, gc->mode, mover);
-  auto cell = [](rules::Cell c) { return "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")"; };
   const bool moves = h.verdict == solver::Verdict::kMove || h.verdict == solver::Verdict::kNoMoveHelps;
-  eng::log::Info("adviser: " + (moves ? "move " + cell(h.move.from) + " -> " + cell(h.move.to) : "no move") +
-                 ", " + std::to_string(h.positions) + " positions in " + std::to_string(int(ms)) + " ms");
+  char what[64] = "no move";
+  if (moves)
+    std::snprintf(what, sizeof what, "move (%d,%d) -> (%d,%d)", h.move.from.x, h.move.from.y, h.move.to.x,
+                  h.move.to.y);
+  eng::log::Info(std::string("adviser: ") + what + ", " + std::to_string(h.positions) + " positions in " +
+                 std::to_string(int(ms)) + " ms");
   if (!moves) return;
   hasMove_ = true;
   move_ = h.move;
