@@ -43,13 +43,7 @@ go() {
 }
 
 for move in $(seq 31); do
-  before=$(grep -c "adviser: " "$LOG" || true)
-  key h
-  for _ in $(seq 600); do
-    (($(grep -c "adviser: " "$LOG" || true) > before)) && break
-    sleep 0.05
-  done
-  line=$(grep "adviser: " "$LOG" | tail -1)
+  line=$(e2e_ask_adviser "$LOG")
   [[ $line =~ move\ \(([0-9]),([0-9])\)\ -\>\ \(([0-9]),([0-9])\) ]] || fail "move $move: no hint ($line)"
   go "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
   key Return
@@ -63,13 +57,7 @@ import -window root "$OUT/keyboard_hints.png" || fail "screenshot failed"
 # The win's congratulation closes with Escape; then one more question:
 # nothing is left to move.
 key Escape
-before=$(grep -c "adviser: " "$LOG" || true)
-key h
-for _ in $(seq 100); do
-  (($(grep -c "adviser: " "$LOG" || true) > before)) && break
-  sleep 0.05
-done
-grep "adviser: " "$LOG" | tail -1 | grep -q "no move" || fail "no answer, or a move hinted after the last kill"
+[[ $(e2e_ask_adviser "$LOG") == *"no move"* ]] || fail "no answer, or a move hinted after the last kill"
 
 e2e_stop "$GAME_PID" || fail "the game exited with status $?"
 GAME_PID=""

@@ -43,14 +43,8 @@ drag() {  # screen x0 y0 x1 y1
 }
 
 hinted_move() {
-  local before line
-  before=$(grep -c "adviser: " "$LOG" || true)
-  xdotool key --window "$WIN" h
-  for _ in $(seq 600); do
-    (($(grep -c "adviser: " "$LOG" || true) > before)) && break
-    sleep 0.05
-  done
-  line=$(grep "adviser: " "$LOG" | tail -1)
+  local line
+  line=$(e2e_ask_adviser "$LOG")
   [[ $line =~ move\ \(([0-9]),([0-9])\)\ -\>\ \(([0-9]),([0-9])\) ]] || fail "no hint ($line)"
   read -r FX FY <<<"$(hole "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}")"
   read -r TX TY <<<"$(hole "${BASH_REMATCH[3]}" "${BASH_REMATCH[4]}")"

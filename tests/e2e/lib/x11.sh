@@ -5,6 +5,8 @@
 #   e2e_window PID [LOG]     waits for PID's window (sets $WIN) and, with LOG,
 #                            for its "first frame" line
 #   e2e_stop PID             SIGTERM (a window close for SDL), then waits
+#   e2e_ask_adviser LOG      presses H in $WIN, waits for the adviser's next
+#                            line in LOG and prints it
 # A script may define e2e_diagnose to print its logs when it fails, and set
 # E2E_KEEP=1 to keep $WORK (where it put its screenshots).
 
@@ -72,4 +74,15 @@ e2e_stop() {
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   kill -0 "$pid" 2>/dev/null && fail "the game ignored SIGTERM"
   wait "$pid"
+}
+
+e2e_ask_adviser() {
+  local log=$1 before
+  before=$(grep -c "adviser: " "$log" || true)
+  xdotool key --window "$WIN" h
+  for _ in $(seq 600); do
+    (($(grep -c "adviser: " "$log" || true) > before)) && break
+    sleep 0.05
+  done
+  grep "adviser: " "$log" | tail -1
 }

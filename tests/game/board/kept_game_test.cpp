@@ -9,11 +9,6 @@ namespace {
 
 class KeptGameTest : public BoardTest {
  protected:
-  void PlayFirstMove() {
-    const auto moves = solver::LegalMoves(gc->Record().board);
-    ASSERT_FALSE(moves.empty());
-    Drag(moves.front().from, moves.front().to);
-  }
   bool Offered() const { return app.Visible("Canvas/ContinueButton"); }
   std::string Kept(int mode) { return app.prefs().GetText("KeptGame" + std::to_string(mode)); }
 };

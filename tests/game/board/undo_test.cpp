@@ -7,12 +7,6 @@ namespace {
 
 class UndoTest : public BoardTest {
  protected:
-  // Plays the first legal move of the board as the player would, by a drag.
-  void PlayFirstMove() {
-    const auto moves = solver::LegalMoves(gc->Record().board);
-    ASSERT_FALSE(moves.empty());
-    Drag(moves.front().from, moves.front().to);
-  }
   bool UndoEnabled() const { return gc->undoButton && gc->undoButton->interactable; }
 };
 
