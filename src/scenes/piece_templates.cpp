@@ -100,7 +100,12 @@ eng::ImagePtr CursorMarks() { return art::CornerMarks(true); }
 eng::Template OwnHoleMarkerTemplate() { return MarkerTemplate(&art::OwnHoleMarker); }
 eng::Template LandingMarkerTemplate() { return MarkerTemplate(&art::LandingMarker); }
 // Above the resting pieces: the brackets stand round the discs, not under them.
-eng::Template HintMarkTemplate() { return MarkerTemplate(&HintMarks, kGlowOrder); }
+eng::Template HintMarkTemplate() {
+  return [](eng::GameObject& self) {
+    MarkerTemplate(&HintMarks, kGlowOrder)(self);
+    self.AddComponent<MarkArrival>();
+  };
+}
 eng::Template KeyCursorTemplate() { return MarkerTemplate(&CursorMarks, kTokenOrder); }
 
 eng::Template PieceTemplate(int type) {
@@ -186,6 +191,23 @@ void FireCircleBurst::Apply() {
   const float s = startScale + (endScale - startScale) * ease;
   gameObject()->localScale = {s, s, 1};
   if (auto* sr = gameObject()->GetComponent<eng::SpriteRenderer>()) sr->color.a = 1 - k * k;
+}
+
+void MarkArrival::Awake() { Apply(); }
+
+void MarkArrival::Update() {
+  if (age_ >= life) return;
+  age_ += eng::Engine::Get().deltaTime();
+  Apply();
+  eng::Engine::Get().KeepAwake();
+}
+
+void MarkArrival::Apply() {
+  const float k = life > 0 ? std::clamp(age_ / life, 0.0f, 1.0f) : 1.0f;
+  const float ease = 1 - (1 - k) * (1 - k);
+  const float s = startScale + (1 - startScale) * ease;
+  gameObject()->localScale = {s, s, 1};
+  if (auto* sr = gameObject()->GetComponent<eng::SpriteRenderer>()) sr->color.a = 0.3f + 0.7f * ease;
 }
 
 }  // namespace zorvat::scenes

@@ -32,4 +32,19 @@ class FireCircleBurst : public eng::Component {
   float age_ = 0;
 };
 
+// Closes in on its hole: from a little larger and faint to its own size, then
+// stands still (no frame is asked for after that).
+class MarkArrival : public eng::Component {
+ public:
+  float life = 0.25f;
+  float startScale = 1.35f;
+
+  void Awake() override;
+  void Update() override;
+
+ private:
+  void Apply();
+  float age_ = 0;
+};
+
 }  // namespace zorvat::scenes

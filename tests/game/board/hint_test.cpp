@@ -45,6 +45,13 @@ TEST_F(HintTest, TheHintIsALegalMoveShownUntilTheBoardMoves) {
   EXPECT_EQ(Caption(), "提示");
   EXPECT_EQ(gc->score, 0);  // asking changes no score
   EXPECT_EQ(gc->bestScoreValue(), best);
+  // The marks close in on their holes, then stand still and ask for no frame.
+  app.Advance(0.5f);
+  for (const auto& c : gc->gameObject()->children())
+    if (c->name == "HintPiece" || c->name == "HintLanding") {
+      EXPECT_FLOAT_EQ(c->localScale.x, 1.0f);
+    }
+  EXPECT_FALSE(app.engine().Busy());
 
   Drag(m.from, m.to);
   EXPECT_TRUE(Marks().empty());
