@@ -226,17 +226,20 @@ void Prefs::SetInt(const std::string& key, int value) {
     return;
   }
   reportedBad_.erase(key);  // a good value now; a later bad one is news again
+  if (onWrite_) onWrite_();
 }
 
 void Prefs::DeleteKey(const std::string& key) {
+  bool removed = false;
   for (const char* sql : {"DELETE FROM prefs WHERE key = ?1", "DELETE FROM texts WHERE key = ?1"}) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
-      sqlite3_step(st);
+      if (sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db_) > 0) removed = true;
     }
     sqlite3_finalize(st);
   }
+  if (removed && onWrite_) onWrite_();
 }
 
 std::string Prefs::GetText(const std::string& key, const std::string& def) const {
@@ -269,6 +272,7 @@ bool Prefs::SetText(const std::string& key, const std::string& value) {
     log::Error("preference write failed for " + key + ": " + sqlite3_errmsg(db_));
     return false;
   }
+  if (onWrite_) onWrite_();
   return true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -54,6 +55,9 @@ class Prefs {
   std::string GetText(const std::string& key, const std::string& def = "") const;
   bool SetText(const std::string& key, const std::string& value);
   const std::string& path() const { return path_; }
+  // Called after every write that succeeded: a file system that keeps files
+  // in memory (the browser's) copies them out to lasting storage then.
+  void SetOnWrite(std::function<void()> onWrite) { onWrite_ = std::move(onWrite); }
 
  private:
   Status OpenDb(const std::string& path, bool readOnly, int waitMs, std::string& why);
@@ -65,6 +69,7 @@ class Prefs {
   int lockFirstMs_ = 2000;
   int lockMoreMs_ = 8000;
   mutable std::set<std::string> reportedBad_;
+  std::function<void()> onWrite_;
 };
 
 }  // namespace eng

@@ -363,6 +363,42 @@ TEST_F(PrefsTest, ValuesSurviveReopeningAndAbsentKeysReadZero) {
   EXPECT_EQ(q.GetInt("Missing", 7), 7);
 }
 
+// The write observer hears of every write that succeeded, once, and of
+// nothing else: reads, deleting an absent key and refused writes stay quiet.
+TEST_F(PrefsTest, WriteObserverCountsExactlyTheWritesThatSucceeded) {
+  const std::string path = (dir / "prefs.sqlite3").string();
+  { Prefs p; ASSERT_TRUE(p.Open(path)); p.SetInt("BS1", 4); p.SetText("Kept1", "x"); }
+  struct Case {
+    const char* what;
+    bool readOnly;
+    std::function<void(Prefs&)> act;
+    int calls;
+  };
+  const std::vector<Case> cases = {
+      {"a number", false, [](Prefs& p) { p.SetInt("BS2", 7); }, 1},
+      {"the same number again", false, [](Prefs& p) { p.SetInt("BS1", 4); }, 1},
+      {"a text", false, [](Prefs& p) { EXPECT_TRUE(p.SetText("Kept2", "y")); }, 1},
+      {"deleting a number", false, [](Prefs& p) { p.DeleteKey("BS1"); }, 1},
+      {"deleting a text", false, [](Prefs& p) { p.DeleteKey("Kept1"); }, 1},
+      {"deleting an absent key", false, [](Prefs& p) { p.DeleteKey("Nothing"); }, 0},
+      {"reads", false, [](Prefs& p) { p.GetInt("BS1"); p.HasKey("BS1"); p.GetText("Kept1"); }, 0},
+      {"three writes", false, [](Prefs& p) { p.SetInt("A", 1); p.SetInt("B", 2); p.SetText("C", "z"); }, 3},
+      {"a number refused by a read-only store", true, [](Prefs& p) { p.SetInt("BS2", 7); }, 0},
+      {"a text refused by a read-only store", true, [](Prefs& p) { EXPECT_FALSE(p.SetText("K", "v")); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::copy_file(path, dir / "case.sqlite3", std::filesystem::copy_options::overwrite_existing);
+    Prefs p;
+    ASSERT_TRUE(c.readOnly ? p.OpenReadOnly((dir / "case.sqlite3").string()) : p.Open((dir / "case.sqlite3").string()));
+    int calls = 0;
+    p.SetOnWrite([&calls] { ++calls; });
+    log::Capture cap;  // refused writes say so on an error line
+    c.act(p);
+    EXPECT_EQ(calls, c.calls);
+  }
+}
+
 // Texts sit beside the numbers under their own keys: a text never reads as a
 // number, a store made before texts existed still opens and takes them, and
 // a read-only look at such a store finds none.

@@ -1,7 +1,9 @@
 #include "engine/backend/sdl/fonts.h"
 
 #include <SDL_ttf.h>
+#ifndef ZORVAT_NO_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +14,7 @@
 namespace eng::sdl {
 namespace {
 
+#ifndef ZORVAT_NO_FONTCONFIG
 bool Covers(FcPattern* p, const FontRequest& r) {
   FcCharSet* cs = nullptr;
   if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
@@ -83,6 +86,57 @@ bool QueryFile(const std::string& path, const FontRequest& r, FontFace& out, std
   return true;
 }
 
+#else
+// Without fontconfig (the browser) the faces are files of our own in
+// ZORVAT_FONT_DIR, named after the family asked for: "Noto Sans CJK SC:bold"
+// is noto-sans-cjk-sc-bold.otf.
+std::string FileFor(const std::string& pattern) {
+  std::string name;
+  for (char c : pattern) {
+    if (c >= 'A' && c <= 'Z') name += char(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name += c;
+    else if (!name.empty() && name.back() != '-') name += '-';
+  }
+  return std::string(ZORVAT_FONT_DIR) + "/" + name + ".otf";
+}
+
+bool Covers(TTF_Font* font, const FontRequest& r) {
+  for (char32_t c : r.probe)
+    if (!TTF_GlyphIsProvided32(font, Uint32(c))) return false;
+  return true;
+}
+
+// The first face of `path` that has the request's characters.
+bool QueryFile(const std::string& path, const FontRequest& r, FontFace& out, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "font file not found: " + path;
+    return false;
+  }
+  long count = 1;
+  for (long id = 0; id < count; ++id) {
+    TTF_Font* font = TTF_OpenFontIndex(path.c_str(), 16, id);
+    if (!font) continue;
+    count = TTF_FontFaces(font);
+    const bool ok = Covers(font, r);
+    TTF_CloseFont(font);
+    if (ok) {
+      out.path = path;
+      out.index = int(id);
+      return true;
+    }
+  }
+  error = "font file has no " + r.script + " characters: " + path;
+  return false;
+}
+
+bool Match(const void*, const std::string& pattern, const FontRequest& r, FontFace& out) {
+  std::string ignored;
+  return QueryFile(FileFor(pattern), r, out, ignored);
+}
+
+#endif
+
 }  // namespace
 
 FontLibrary::~FontLibrary() {
@@ -91,11 +145,15 @@ FontLibrary::~FontLibrary() {
 
 bool FontLibrary::Init(const std::string& sansOverride, const std::string& serifOverride,
                        const FontRequest& r, std::string& error) {
+#ifndef ZORVAT_NO_FONTCONFIG
   FcConfig* cfg = FcInitLoadConfigAndFonts();
   if (!cfg) {
     error = "fontconfig could not load its configuration";
     return false;
   }
+#else
+  const void* cfg = nullptr;
+#endif
   FontFace regular, bold, serif;
   bool ok = true;
   if (!sansOverride.empty()) {
@@ -118,7 +176,9 @@ bool FontLibrary::Init(const std::string& sansOverride, const std::string& serif
       serif = bold;
     }
   }
+#ifndef ZORVAT_NO_FONTCONFIG
   FcConfigDestroy(cfg);
+#endif
   if (!ok) return false;
   faces_[int(FaceKind::Regular)] = regular;
   faces_[int(FaceKind::Bold)] = bold;

@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -256,55 +259,87 @@ bool SdlApp::Present(Engine& engine, bool force) {
 }
 
 void SdlApp::Run(Engine& engine) {
-  Uint64 last = SDL_GetPerformanceCounter();
-  std::vector<SDL_Event> batch;
-  bool quit = false;
-  while (!quit && !engine.quitRequested()) {
-    batch.clear();
-    const bool idle = !engine.Busy() && !redraw_;
-    if (idle) {
-      // Sleep until input, or until the next delayed call is due. Waits are
-      // cut at the longest frame step so game time keeps up with the clock.
-      float t = engine.SecondsUntilNextTimer();
-      SDL_Event e;
-      int got;
-      if (t < 0) {
-        got = SDL_WaitEvent(&e);
-      } else {
-        int ms = int(std::ceil(std::min(t, Engine::kMaxDeltaTime) * 1000.0f));
-        got = ms > 0 ? SDL_WaitEventTimeout(&e, ms) : SDL_PollEvent(&e);
-      }
-      if (got) batch.push_back(e);
-    }
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) batch.push_back(e);
-
-    const Uint64 start = SDL_GetPerformanceCounter();
-    double gap = Seconds(last, start);
-    last = start;
-    if (idle && !batch.empty() && gap > 2 * kFrameSeconds) {
-      // Input after a rest: let the clock catch up in a quiet frame so the
-      // frame that handles the input gets an ordinary step.
-      engine.Frame(float(std::min<double>(gap - kFrameSeconds, Engine::kMaxDeltaTime)));
-      ++frames_;
-      gap = kFrameSeconds;
-    }
-    for (const SDL_Event& ev : batch)
-      if (!HandleEvent(engine, ev)) quit = true;
-    if (quit) break;
-
-    engine.Frame(float(std::min<double>(gap, Engine::kMaxDeltaTime)));
-    ++frames_;
-    if (engine.quitRequested()) break;
-    bool force = redraw_;
-    redraw_ = false;
-    Present(engine, force);
-
-    if (engine.Busy()) {
-      double spent = Seconds(start, SDL_GetPerformanceCounter());
-      if (spent < kFrameSeconds) SDL_Delay(Uint32((kFrameSeconds - spent) * 1000.0));
-    }
+  last_ = SDL_GetPerformanceCounter();
+  while (Turn(engine, true)) {
   }
 }
+
+bool SdlApp::Turn(Engine& engine, bool mayWait) {
+  if (engine.quitRequested()) return false;
+  batch_.clear();
+  const bool idle = !engine.Busy() && !redraw_;
+  if (idle && mayWait) {
+    // Sleep until input, or until the next delayed call is due. Waits are
+    // cut at the longest frame step so game time keeps up with the clock.
+    float t = engine.SecondsUntilNextTimer();
+    SDL_Event e;
+    int got;
+    if (t < 0) {
+      got = SDL_WaitEvent(&e);
+    } else {
+      int ms = int(std::ceil(std::min(t, Engine::kMaxDeltaTime) * 1000.0f));
+      got = ms > 0 ? SDL_WaitEventTimeout(&e, ms) : SDL_PollEvent(&e);
+    }
+    if (got) batch_.push_back(e);
+  }
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) batch_.push_back(e);
+
+  const Uint64 start = SDL_GetPerformanceCounter();
+  double gap = Seconds(last_, start);
+  if (idle && !mayWait && batch_.empty()) {
+    // Called back by the browser every display frame: with no input and no
+    // delayed call due, there is nothing to run and nothing to draw.
+    float t = engine.SecondsUntilNextTimer();
+    if (t < 0 || gap < std::min(t, Engine::kMaxDeltaTime)) return true;
+  }
+  last_ = start;
+  if (idle && !batch_.empty() && gap > 2 * kFrameSeconds) {
+    // Input after a rest: let the clock catch up in a quiet frame so the
+    // frame that handles the input gets an ordinary step.
+    engine.Frame(float(std::min<double>(gap - kFrameSeconds, Engine::kMaxDeltaTime)));
+    ++frames_;
+    gap = kFrameSeconds;
+  }
+  bool quit = false;
+  for (const SDL_Event& ev : batch_)
+    if (!HandleEvent(engine, ev)) quit = true;
+  if (quit) return false;
+
+  engine.Frame(float(std::min<double>(gap, Engine::kMaxDeltaTime)));
+  ++frames_;
+  if (engine.quitRequested()) return false;
+  bool force = redraw_;
+  redraw_ = false;
+  Present(engine, force);
+
+  if (mayWait && engine.Busy()) {
+    double spent = Seconds(start, SDL_GetPerformanceCounter());
+    if (spent < kFrameSeconds) SDL_Delay(Uint32((kFrameSeconds - spent) * 1000.0));
+  }
+  return true;
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+struct BrowserLoop {
+  SdlApp* app;
+  Engine* engine;
+};
+void BrowserTurn(void* arg) {
+  auto* loop = static_cast<BrowserLoop*>(arg);
+  if (!loop->app->Turn(*loop->engine, false)) {
+    emscripten_cancel_main_loop();
+    delete loop;
+  }
+}
+}  // namespace
+
+void SdlApp::RunInBrowser(Engine& engine) {
+  last_ = SDL_GetPerformanceCounter();
+  // 0 frames a second: the browser's own display frames.
+  emscripten_set_main_loop_arg(BrowserTurn, new BrowserLoop{this, &engine}, 0, 0);
+}
+#endif
 
 }  // namespace eng::sdl

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/backend/sdl/fonts.h"
 #include "engine/draw_list.h"
@@ -50,6 +51,15 @@ class SdlApp {
 
   // Runs frames until the window closes or the game quits.
   void Run(Engine& engine);
+  // One turn of the loop: input, a frame and its picture. With `mayWait`
+  // an idle game sleeps here until input or its next delayed call; without,
+  // an idle turn returns at once. False once the game ends.
+  bool Turn(Engine& engine, bool mayWait);
+#ifdef __EMSCRIPTEN__
+  // Hands the loop to the browser and returns; the app and the engine must
+  // live as long as the page.
+  void RunInBrowser(Engine& engine);
+#endif
 
   // One SDL event into the engine. False when it asks to quit.
   bool HandleEvent(Engine& engine, const SDL_Event& e);
@@ -86,6 +96,8 @@ class SdlApp {
   bool mouseDown_ = false;  // the mouse holds the one pointer
   long presented_ = 0;
   long frames_ = 0;
+  uint64_t last_ = 0;  // performance counter at the last frame
+  std::vector<SDL_Event> batch_;
 };
 
 }  // namespace eng::sdl

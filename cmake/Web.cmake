@@ -1,0 +1,78 @@
+# The browser build, configured with Emscripten's toolchain file. The C
+# libraries come from tools/web/build-libs.sh, built from Debian's source
+# packages; nothing is downloaded.
+set(ZORVAT_WEB_PREFIX "$ENV{HOME}/.cache/zorvat-web/prefix" CACHE PATH "Where tools/web/build-libs.sh installed the libraries")
+if(NOT EXISTS "${ZORVAT_WEB_PREFIX}/lib/libSDL2.a")
+  message(FATAL_ERROR "no web libraries in ${ZORVAT_WEB_PREFIX}: run tools/web/build-libs.sh")
+endif()
+find_program(PYFTSUBSET pyftsubset REQUIRED)
+# The subsetting script needs fontTools: it runs on pyftsubset's own Python.
+file(STRINGS "${PYFTSUBSET}" _shebang LIMIT_COUNT 1)
+string(REGEX REPLACE "^#! *([^ ]+).*" "\\1" ZORVAT_FONTTOOLS_PYTHON "${_shebang}")
+set(ZORVAT_WEB_FONT_DIR "/usr/share/fonts/opentype/noto" CACHE PATH "Where the Noto CJK collections are")
+
+# The game's threads (cloud worker, adviser, warm-up) run as Web Workers on
+# one shared memory: every object is built with -pthread.
+set(_web_flags -pthread -fexceptions)
+add_compile_options(${_web_flags})
+add_link_options(${_web_flags})
+
+function(zorvat_web_lib name)
+  add_library(${name} INTERFACE IMPORTED)
+  cmake_parse_arguments(W "" "" "LIBS;INCLUDES;DEFINES" ${ARGN})
+  set(_libs "")
+  foreach(l ${W_LIBS})
+    list(APPEND _libs "${ZORVAT_WEB_PREFIX}/lib/lib${l}.a")
+  endforeach()
+  set(_inc "")
+  foreach(i ${W_INCLUDES})
+    list(APPEND _inc "${ZORVAT_WEB_PREFIX}/${i}")
+  endforeach()
+  set_target_properties(${name} PROPERTIES INTERFACE_LINK_LIBRARIES "${_libs}"
+    INTERFACE_INCLUDE_DIRECTORIES "${_inc}" INTERFACE_COMPILE_DEFINITIONS "${W_DEFINES}")
+endfunction()
+
+zorvat_web_lib(PkgConfig::SDL2 LIBS SDL2_ttf harfbuzz freetype SDL2_mixer SDL2
+  INCLUDES include/SDL2)
+zorvat_web_lib(PkgConfig::SQLITE LIBS sqlite3 INCLUDES include)
+# No fontconfig: the faces are files of the site's own, named by family.
+zorvat_web_lib(PkgConfig::FONTCONFIG DEFINES ZORVAT_NO_FONTCONFIG=1 ZORVAT_FONT_DIR="/fonts")
+zorvat_web_lib(PkgConfig::CURL)
+zorvat_web_lib(nlohmann_json::nlohmann_json INCLUDES include)
+
+# The site: index.html, index.js, index.wasm, index.data (faces and the
+# shipped settings), index.worker.js, in <build>/site.
+function(zorvat_web_site target)
+  set(_site "${CMAKE_BINARY_DIR}/site")
+  set(_fonts "${CMAKE_BINARY_DIR}/web-fonts")
+  set(_web "${CMAKE_SOURCE_DIR}/tools/web")
+  # The characters the game can show: every character of the sources'
+  # texts; the list is made again when a source changes.
+  file(GLOB_RECURSE _text_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h
+       ${CMAKE_SOURCE_DIR}/config/*.json)
+  set(_faces "${_fonts}/noto-sans-cjk-sc.otf" "${_fonts}/noto-sans-cjk-sc-bold.otf" "${_fonts}/noto-serif-cjk-sc-bold.otf")
+  add_custom_command(OUTPUT ${_faces}
+    COMMAND "${ZORVAT_FONTTOOLS_PYTHON}" "${_web}/subset_fonts.py" --out "${_fonts}" --fonts "${ZORVAT_WEB_FONT_DIR}"
+            --pyftsubset "${PYFTSUBSET}" ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/config
+    DEPENDS ${_text_sources} "${_web}/subset_fonts.py"
+    COMMENT "Subsetting the Chinese faces to the game's characters" VERBATIM)
+  add_custom_target(zorvat_web_fonts DEPENDS ${_faces})
+  add_dependencies(${target} zorvat_web_fonts)
+
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html"
+    RUNTIME_OUTPUT_DIRECTORY "${_site}"
+    LINK_DEPENDS "${_web}/shell.html;${_web}/pre.js;${_faces}")
+  target_link_options(${target} PRIVATE
+    "SHELL:-s PTHREAD_POOL_SIZE=6"
+    "SHELL:-s ALLOW_MEMORY_GROWTH=1"
+    "SHELL:-s INITIAL_MEMORY=134217728"
+    "SHELL:-s FETCH=1"
+    "SHELL:-s EXIT_RUNTIME=0"
+    "SHELL:-s ENVIRONMENT=web,worker"
+    "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','ENV']"
+    -lidbfs.js
+    "SHELL:--shell-file ${_web}/shell.html"
+    "SHELL:--pre-js ${_web}/pre.js"
+    "SHELL:--preload-file ${_fonts}@/fonts"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/config/settings.json@/config/settings.json")
+endfunction()
