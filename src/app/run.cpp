@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@
 #include "platform/http.h"
 #include "scenes/scenes.h"
 #include "app/game_window.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace zorvat::app {
 namespace {
@@ -42,7 +48,11 @@ struct CloudScope {
     platform::HttpSettings http;
     http.caFile = DataPath(config, config.cloudCaFile);
     cancel = http.cancel;
+#ifdef __EMSCRIPTEN__
+    platform::SetHttp(platform::MakeFetchTransport(std::move(http)));
+#else
     platform::SetHttp(platform::MakeCurlTransport(std::move(http)));
+#endif
     online::SetCloud(online::MakeWorkerQueue());
   }
   ~CloudScope() {
@@ -58,6 +68,27 @@ struct LogScope {
     eng::log::SetStderr(true);
   }
 };
+
+// What a running game holds, built in this order and ended in reverse. The
+// window outlives the engine: the scene's voices and the text metrics must
+// go before the mixer and the font renderer shut down.
+struct Session {
+  LogScope logScope;
+  std::optional<WarmUp> warmUp;
+  std::optional<eng::sdl::SdlApp> app;
+  std::optional<eng::Engine> engine;
+  std::optional<CloudScope> cloud;
+};
+
+#ifdef __EMSCRIPTEN__
+// The browser keeps files in memory; after every write the page copies them
+// to its lasting storage (see tools/web/pre.js).
+void FlushToBrowserStorage() {
+  EM_ASM({ if (Module.zorvatFlush) Module.zorvatFlush(); });
+}
+
+std::unique_ptr<Session> g_browserSession;
+#endif
 
 }  // namespace
 
@@ -103,7 +134,7 @@ int RunMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), dirError.c_str());
     return 1;
   }
-  LogScope logScope;
+  auto session = std::make_unique<Session>();
   eng::log::SetFile(dataDir + "/zorvat.log");
 
   const std::string settings = SettingsPath(dataDir, ExeDir(argv[0]));
@@ -112,15 +143,15 @@ int RunMain(int argc, char** argv) {
   SetConfig(config);
   if (opt.seed) eng::SeedRandom(*opt.seed);
 
-  WarmUp warmUp;
-
-  // The window outlives the engine: the scene's voices and the text metrics
-  // must go before the mixer and the font renderer shut down.
-  eng::sdl::SdlApp app;
-  eng::Engine engine;
+  session->warmUp.emplace();
+  eng::sdl::SdlApp& app = session->app.emplace();
+  eng::Engine& engine = session->engine.emplace();
   eng::log::Info("zorvat " ZORVAT_VERSION " starting; data in " + dataDir +
                  (settings.empty() ? std::string("; built-in settings") : "; settings from " + settings));
   engine.prefs().Open(dataDir + "/prefs.sqlite3");
+#ifdef __EMSCRIPTEN__
+  engine.prefs().SetOnWrite(FlushToBrowserStorage);
+#endif
 
   eng::sdl::WindowOptions win = GameWindow();
   win.width = opt.windowWidth;
@@ -133,7 +164,7 @@ int RunMain(int argc, char** argv) {
     return 1;
   }
   app.Attach(engine);
-  CloudScope cloud(config);
+  session->cloud.emplace(config);
 
   platform::SetAccounts(platform::MakeDesktopAccountService(config));
   platform::SetAds(platform::MakeDesktopAdService(config));
@@ -155,7 +186,15 @@ int RunMain(int argc, char** argv) {
     std::snprintf(buf, sizeof buf, "first frame after %.0f ms", ms);
     eng::log::Info(buf);
   };
+#ifdef __EMSCRIPTEN__
+  // The browser runs the frames from here on; the game lives as long as
+  // the page.
+  app.RunInBrowser(engine);
+  g_browserSession = std::move(session);
+  return 0;
+#else
   app.Run(engine);
+#endif
   eng::log::Info("zorvat stopped");
   platform::SetAds(nullptr);
   platform::SetAccounts(nullptr);

@@ -41,8 +41,14 @@ struct HttpSettings {
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
 };
 
+#ifdef __EMSCRIPTEN__
+// The browser's fetch, which does TLS itself (caFile is not used). Blocks:
+// only for a worker thread.
+std::shared_ptr<HttpTransport> MakeFetchTransport(HttpSettings settings);
+#else
 // libcurl, TLS always verified.
 std::shared_ptr<HttpTransport> MakeCurlTransport(HttpSettings settings);
+#endif
 
 // The transport the cloud client uses; set by the app or a test.
 std::shared_ptr<HttpTransport> Http();

@@ -1,7 +1,6 @@
 #include <curl/curl.h>
 
 #include <mutex>
-#include <regex>
 
 #include "platform/http.h"
 
@@ -79,28 +78,10 @@ class CurlTransport : public HttpTransport {
   CURL* easy_ = nullptr;
 };
 
-std::mutex g_mu;
-std::shared_ptr<HttpTransport> g_http;
-
 }  // namespace
 
 std::shared_ptr<HttpTransport> MakeCurlTransport(HttpSettings settings) {
   return std::make_shared<CurlTransport>(std::move(settings));
-}
-
-std::shared_ptr<HttpTransport> Http() {
-  std::lock_guard<std::mutex> lock(g_mu);
-  return g_http;
-}
-
-void SetHttp(std::shared_ptr<HttpTransport> transport) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  g_http = std::move(transport);
-}
-
-std::string RedactUrl(const std::string& url) {
-  static const std::regex secret("([?&](access_token|secret)=)[^&#]*");
-  return std::regex_replace(url, secret, "$1***");
 }
 
 }  // namespace zorvat::platform

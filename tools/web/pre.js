@@ -1,0 +1,34 @@
+// The data directory (preferences, log, what the stand-ins remember) lives in
+// the browser's IndexedDB: read back before main() starts, and copied out
+// again after every write to the preference store.
+var ZORVAT_DATA = '/zorvat';
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  FS.mkdir(ZORVAT_DATA);
+  FS.mount(IDBFS, {}, ZORVAT_DATA);
+  ENV.ZORVAT_DATA_DIR = ZORVAT_DATA;
+  addRunDependency('zorvat-data');
+  FS.syncfs(true, function (err) {
+    if (err) console.error('zorvat: stored data could not be read: ' + err);
+    removeRunDependency('zorvat-data');
+  });
+});
+
+// One copy at a time; writes made during a copy are copied after it.
+var zorvatSyncing = false;
+var zorvatAgain = false;
+Module.zorvatFlush = function () {
+  if (zorvatSyncing) {
+    zorvatAgain = true;
+    return;
+  }
+  zorvatSyncing = true;
+  FS.syncfs(false, function (err) {
+    zorvatSyncing = false;
+    if (err) console.error('zorvat: data could not be stored: ' + err);
+    if (zorvatAgain) {
+      zorvatAgain = false;
+      Module.zorvatFlush();
+    }
+  });
+};
