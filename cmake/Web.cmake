@@ -17,6 +17,12 @@ set(_web_flags -pthread -fexceptions)
 add_compile_options(${_web_flags})
 add_link_options(${_web_flags})
 
+# emcc's JavaScript passes need Debian's node-acorn, which a node from
+# elsewhere than Debian does not look for by itself.
+if(IS_DIRECTORY /usr/share/nodejs)
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs")
+endif()
+
 function(zorvat_web_lib name)
   add_library(${name} INTERFACE IMPORTED)
   cmake_parse_arguments(W "" "" "LIBS;INCLUDES;DEFINES" ${ARGN})
@@ -59,9 +65,14 @@ function(zorvat_web_site target)
   add_custom_target(zorvat_web_fonts DEPENDS ${_faces})
   add_dependencies(${target} zorvat_web_fonts)
 
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html"
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".js"
     RUNTIME_OUTPUT_DIRECTORY "${_site}"
-    LINK_DEPENDS "${_web}/shell.html;${_web}/pre.js;${_faces}")
+    LINK_DEPENDS "${_web}/pre.js;${_web}/library-funcs.json;${_faces}")
+  # The page is ours as it is; emcc makes the script, the wasm and the data.
+  add_custom_command(OUTPUT "${_site}/index.html"
+    COMMAND ${CMAKE_COMMAND} -E copy "${_web}/index.html" "${_site}/index.html"
+    DEPENDS "${_web}/index.html" VERBATIM)
+  add_custom_target(zorvat_web_page ALL DEPENDS "${_site}/index.html")
   target_link_options(${target} PRIVATE
     "SHELL:-s PTHREAD_POOL_SIZE=6"
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"
@@ -70,8 +81,11 @@ function(zorvat_web_site target)
     "SHELL:-s EXIT_RUNTIME=0"
     "SHELL:-s ENVIRONMENT=web,worker"
     "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','ENV']"
+    # SDL's browser audio and its callbacks call these; it also resumes the
+    # audio at the first touch, click or key, as browsers require.
+    # (a file: the names begin with "$", which the shell would expand)
+    "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web}/library-funcs.json"
     -lidbfs.js
-    "SHELL:--shell-file ${_web}/shell.html"
     "SHELL:--pre-js ${_web}/pre.js"
     "SHELL:--preload-file ${_fonts}@/fonts"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/config/settings.json@/config/settings.json")

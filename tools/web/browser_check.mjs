@@ -52,11 +52,12 @@ const args = ['--headless=new', '--no-first-run', '--disable-background-networki
 if (process.getuid?.() === 0) args.push('--no-sandbox');
 let browser;
 let failed = false;
+let lines = [];
 try {
   browser = await puppeteer.launch({ executablePath: opts.chromium, args, headless: true,
                                      defaultViewport: { width: 540, height: 960, deviceScaleFactor: 1 } });
   const page = await browser.newPage();
-  const lines = [];
+  lines = [];
   let firstFrame;
   const drawn = new Promise((resolve) => { firstFrame = resolve; });
   page.on('console', (m) => {
@@ -74,11 +75,11 @@ try {
   await new Promise((r) => setTimeout(r, opts.wait));
   writeFileSync(opts.out, await page.screenshot({ type: 'png' }));
   console.log(`browser_check: screenshot in ${opts.out}`);
-  for (const l of lines) console.log(`  page: ${l}`);
 } catch (e) {
   console.error(`browser_check: ${e.message}`);
   failed = true;
 } finally {
+  for (const l of lines) console.log(`  page: ${l}`);
   if (browser) await browser.close();
   server.removeAllListeners('exit');
   server.kill();

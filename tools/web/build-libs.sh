@@ -33,9 +33,15 @@ unpack() {
   if [[ ! -f $dir/.unpacked ]]; then
     rm -rf "$dir" "$SRC/dl-$pkg"
     mkdir -p "$SRC/dl-$pkg"
-    (cd "$SRC/dl-$pkg" && apt-get source -q --download-only "$pkg=$ver" >/dev/null 2>&1 &&
-       dpkg-source -x ./*.dsc "$dir")
+    # Their chatter goes to a log: this function's output is the directory.
+    if ! (cd "$SRC/dl-$pkg" && apt-get source -q --download-only "$pkg=$ver" && dpkg-source -x ./*.dsc "$dir") \
+         >"$SRC/$pkg.log" 2>&1; then
+      tail -n 20 "$SRC/$pkg.log" >&2
+      echo "web libs: cannot unpack the source of $pkg" >&2
+      exit 1
+    fi
     rm -rf "$SRC/dl-$pkg"
+    rm -f "$SRC"/*.orig*.tar.*  # copies dpkg-source leaves beside the tree
     touch "$dir/.unpacked"
   fi
   echo "$dir"

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +16,14 @@ namespace {
 
 int MixVolume(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
+#ifndef __EMSCRIPTEN__
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 // ALSA prints its own lines to stderr when there is no sound card; the game
 // reports that once itself. SDL loads ALSA at run time, so do the same.
 void QuietAlsa() {
+#ifndef __EMSCRIPTEN__  // the browser's audio: no ALSA, and no libraries loaded at run time
   static bool done = false;
   if (done) return;
   done = true;
@@ -29,6 +34,7 @@ void QuietAlsa() {
   if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
     set(IgnoreAlsaError);
   // Kept loaded: SDL's own handle to the library shares this one.
+#endif
 }
 
 }  // namespace
