@@ -80,7 +80,7 @@ function(zorvat_web_site target)
     "SHELL:-s FETCH=1"
     "SHELL:-s EXIT_RUNTIME=0"
     "SHELL:-s ENVIRONMENT=web,worker"
-    "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','ENV']"
+    "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','ENV','ccall']"
     # SDL's browser audio and its callbacks call these; it also resumes the
     # audio at the first touch, click or key, as browsers require.
     # (a file: the names begin with "$", which the shell would expand)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,15 @@ std::unique_ptr<Session> g_browserSession;
 #endif
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// For the browser tests: the stored integer under `key`, as --print-pref
+// prints it; INT_MIN while no game runs.
+extern "C" EMSCRIPTEN_KEEPALIVE int zorvat_pref_int(const char* key) {
+  if (!g_browserSession || !g_browserSession->engine || !key) return std::numeric_limits<int>::min();
+  return g_browserSession->engine->prefs().GetInt(key);
+}
+#endif
 
 int RunMain(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();

@@ -1,15 +1,17 @@
-// Loads the web build in Debian's headless chromium from a local server,
-// waits for the game's first frame, and saves a screenshot of the page.
-//   node tools/web/browser_check.mjs [--site DIR] [--out FILE.png] [--chromium PATH] [--wait MS]
+// The web build in Debian's headless chromium, from a local server: the main
+// page draws; in the normal mode a soldier dragged with the pointer from hole
+// (3, 1) to (3, 3) stores the best score 1, which a reload keeps and cleared
+// site storage forgets. Screenshots of both scenes go to --out.
+//   node tools/web/browser_check.mjs [--site DIR] [--out DIR] [--chromium PATH]
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const opts = { site: path.join(here, '..', '..', 'build-web', 'site'), out: 'web-first-frame.png', wait: 1500,
+const opts = { site: path.join(here, '..', '..', 'build-web', 'site'), out: '.',
                chromium: process.env.CHROMIUM || '' };
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; i += 2) {
@@ -18,7 +20,7 @@ for (let i = 0; i < argv.length; i += 2) {
     console.error(`browser_check: unknown or incomplete option ${argv[i]}`);
     process.exit(2);
   }
-  opts[key] = key === 'wait' ? Number(argv[i + 1]) : argv[i + 1];
+  opts[key] = argv[i + 1];
 }
 if (!opts.chromium) {
   try {
@@ -53,33 +55,72 @@ if (process.getuid?.() === 0) args.push('--no-sandbox');
 let browser;
 let failed = false;
 let lines = [];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Centre of hole (x, y) on the 540 x 960 page: (270 + 64*(x-3), 704 - 64*y).
+const hole = (x, y) => ({ x: 270 + 64 * (x - 3), y: 704 - 64 * y });
+function check(ok, what) {
+  if (!ok) throw new Error(what);
+  console.log(`browser_check: ok: ${what}`);
+}
 try {
+  mkdirSync(opts.out, { recursive: true });
   browser = await puppeteer.launch({ executablePath: opts.chromium, args, headless: true,
                                      defaultViewport: { width: 540, height: 960, deviceScaleFactor: 1 } });
   const page = await browser.newPage();
-  lines = [];
-  let firstFrame;
-  const drawn = new Promise((resolve) => { firstFrame = resolve; });
+  let onFrame = () => {};
   page.on('console', (m) => {
     const text = m.text();
     lines.push(text);
-    if (text.includes('first frame after')) firstFrame(text);
+    if (text.includes('first frame after')) onFrame(text);
   });
   page.on('pageerror', (e) => lines.push(`page error: ${e.message}`));
-  const t0 = Date.now();
-  await page.goto(url, { waitUntil: 'load' });
-  const isolated = await page.evaluate(() => self.crossOriginIsolated);
-  const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error('no first frame within 60 s')), 60000));
-  const line = await Promise.race([drawn, timeout]);
-  console.log(`browser_check: ${line} (page load to first frame ${Date.now() - t0} ms; isolated: ${isolated})`);
-  await new Promise((r) => setTimeout(r, opts.wait));
-  writeFileSync(opts.out, await page.screenshot({ type: 'png' }));
-  console.log(`browser_check: screenshot in ${opts.out}`);
+  page.on('response', (r) => { if (r.status() >= 400) lines.push(`HTTP ${r.status()} for ${r.url()}`); });
+  // Loads (or reloads) the page and waits for the game's first picture.
+  async function open(go) {
+    const drawn = new Promise((resolve) => { onFrame = resolve; });
+    const t0 = Date.now();
+    await go();
+    const line = await Promise.race([drawn, sleep(60000).then(() => { throw new Error('no first frame within 60 s'); })]);
+    console.log(`browser_check: ${line.replace(/^.*\] /, '')}; ${Date.now() - t0} ms from the page's request`);
+    await sleep(300);
+  }
+  const bestScore = () => page.evaluate(() => Module.ccall('zorvat_pref_int', 'number', ['string'], ['BS1']));
+  async function stored() {
+    for (let i = 0; i < 100 && !(await page.evaluate(() => Module.zorvatStored())); ++i) await sleep(50);
+  }
+
+  await open(() => page.goto(url, { waitUntil: 'load' }));
+  check(await page.evaluate(() => self.crossOriginIsolated), 'the page is cross-origin isolated (threads can share memory)');
+  await page.screenshot({ path: path.join(opts.out, 'web-main-page.png') });
+
+  await open(() => page.goto(`${url}?scene=NormalModeScene&seed=7`, { waitUntil: 'load' }));
+  check(await bestScore() === 0, 'a new profile has no best score');
+  const from = hole(3, 1), to = hole(3, 3);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 8; ++i) {
+    await page.mouse.move(from.x, from.y + ((to.y - from.y) * i) / 8);
+    await sleep(30);
+  }
+  await page.mouse.up();
+  await sleep(800);
+  await page.screenshot({ path: path.join(opts.out, 'web-normal-drag.png') });
+  check(await bestScore() === 1, 'the drag from (3, 1) to (3, 3) stores the best score 1');
+  await stored();
+
+  await open(() => page.reload({ waitUntil: 'load' }));
+  check(await bestScore() === 1, 'a reload keeps the best score');
+
+  const cdp = await page.createCDPSession();
+  await cdp.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'indexeddb' });
+  await open(() => page.reload({ waitUntil: 'load' }));
+  check(await bestScore() === 0, 'cleared site storage starts with defaults');
+  console.log(`browser_check: screenshots in ${path.resolve(opts.out)}`);
 } catch (e) {
-  console.error(`browser_check: ${e.message}`);
+  console.error(`browser_check: FAILED: ${e.message}`);
   failed = true;
 } finally {
-  for (const l of lines) console.log(`  page: ${l}`);
+  if (failed) for (const l of lines) console.log(`  page: ${l}`);
   if (browser) await browser.close();
   server.removeAllListeners('exit');
   server.kill();

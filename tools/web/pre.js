@@ -32,3 +32,8 @@ Module.zorvatFlush = function () {
     }
   });
 };
+
+// True once every write has reached IndexedDB.
+Module.zorvatStored = function () {
+  return !zorvatSyncing && !zorvatAgain;
+};
