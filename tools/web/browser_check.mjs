@@ -93,26 +93,37 @@ try {
   check(await page.evaluate(() => self.crossOriginIsolated), 'the page is cross-origin isolated (threads can share memory)');
   await page.screenshot({ path: path.join(opts.out, 'web-main-page.png') });
 
-  await open(() => page.goto(`${url}?scene=NormalModeScene&seed=7`, { waitUntil: 'load' }));
-  check(await bestScore() === 0, 'a new profile has no best score');
-  const from = hole(3, 1), to = hole(3, 3);
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  for (let i = 1; i <= 8; ++i) {
-    await page.mouse.move(from.x, from.y + ((to.y - from.y) * i) / 8);
-    await sleep(30);
-  }
-  await page.mouse.up();
-  await sleep(800);
-  await page.screenshot({ path: path.join(opts.out, 'web-normal-drag.png') });
-  check(await bestScore() === 1, 'the drag from (3, 1) to (3, 3) stores the best score 1');
-  await stored();
-
-  await open(() => page.reload({ waitUntil: 'load' }));
-  check(await bestScore() === 1, 'a reload keeps the best score');
-
   const cdp = await page.createCDPSession();
-  await cdp.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'indexeddb' });
+  const clearStorage = () => cdp.send('Storage.clearDataForOrigin',
+                                      { origin: new URL(url).origin, storageTypes: 'indexeddb' });
+  // The same drag with each kind of pointer, each from a new profile.
+  const pointers = {
+    mouse: { down: (p) => page.mouse.move(p.x, p.y).then(() => page.mouse.down()),
+             move: (p) => page.mouse.move(p.x, p.y), up: () => page.mouse.up() },
+    touch: { down: (p) => page.touchscreen.touchStart(p.x, p.y), move: (p) => page.touchscreen.touchMove(p.x, p.y),
+             up: () => page.touchscreen.touchEnd() },
+  };
+  for (const [kind, pointer] of Object.entries(pointers)) {
+    await clearStorage();
+    await open(() => page.goto(`${url}?scene=NormalModeScene&seed=7`, { waitUntil: 'load' }));
+    check(await bestScore() === 0, `${kind}: a new profile has no best score`);
+    const from = hole(3, 1), to = hole(3, 3);
+    await pointer.down(from);
+    for (let i = 1; i <= 8; ++i) {
+      await pointer.move({ x: from.x, y: from.y + ((to.y - from.y) * i) / 8 });
+      await sleep(30);
+    }
+    await pointer.up();
+    await sleep(800);
+    await page.screenshot({ path: path.join(opts.out, `web-normal-drag-${kind}.png`) });
+    check(await bestScore() === 1, `${kind}: the drag from (3, 1) to (3, 3) stores the best score 1`);
+    await stored();
+
+    await open(() => page.reload({ waitUntil: 'load' }));
+    check(await bestScore() === 1, `${kind}: a reload keeps the best score`);
+  }
+
+  await clearStorage();
   await open(() => page.reload({ waitUntil: 'load' }));
   check(await bestScore() === 0, 'cleared site storage starts with defaults');
   console.log(`browser_check: screenshots in ${path.resolve(opts.out)}`);

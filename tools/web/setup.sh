@@ -5,8 +5,8 @@
 # archive the system already uses, so `apt-get source` finds the libraries.
 set -euo pipefail
 
-PACKAGES=(emscripten fonttools dpkg-dev cmake ninja-build pkg-config python3 fonts-noto-cjk
-          nlohmann-json3-dev tcl chromium nodejs npm)
+PACKAGES=(emscripten fonttools dpkg-dev build-essential tcl cmake ninja-build pkg-config python3 fonts-noto-cjk
+          nlohmann-json3-dev chromium nodejs npm)
 
 SUDO=()
 if [[ $(id -u) -ne 0 ]]; then SUDO=(sudo); fi
