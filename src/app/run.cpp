@@ -100,6 +100,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zorvat_pref_int(const char* key) {
   if (!g_browserSession || !g_browserSession->engine || !key) return std::numeric_limits<int>::min();
   return g_browserSession->engine->prefs().GetInt(key);
 }
+// For the browser tests: frames run and pictures drawn so far; -1 while no
+// game runs.
+extern "C" EMSCRIPTEN_KEEPALIVE long zorvat_frames_run() {
+  return g_browserSession && g_browserSession->app ? g_browserSession->app->engineFrames() : -1;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE long zorvat_frames_drawn() {
+  return g_browserSession && g_browserSession->app ? g_browserSession->app->presentedFrames() : -1;
+}
 #endif
 
 int RunMain(int argc, char** argv) {

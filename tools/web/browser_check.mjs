@@ -92,6 +92,15 @@ try {
   await open(() => page.goto(url, { waitUntil: 'load' }));
   check(await page.evaluate(() => self.crossOriginIsolated), 'the page is cross-origin isolated (threads can share memory)');
   await page.screenshot({ path: path.join(opts.out, 'web-main-page.png') });
+  // With nothing moving the browser's frame callbacks run nothing and draw nothing.
+  const frames = () => page.evaluate(() => [Module.ccall('zorvat_frames_run', 'number', [], []),
+                                             Module.ccall('zorvat_frames_drawn', 'number', [], [])]);
+  await sleep(1000);
+  const [run0, drawn0] = await frames();
+  await sleep(2000);
+  const [run1, drawn1] = await frames();
+  check(run0 > 0 && drawn0 > 0 && drawn1 === drawn0 && run1 - run0 <= 2,
+        `an idle page runs no frames and draws nothing (${run1 - run0} frames run, ${drawn1 - drawn0} drawn in 2 s)`);
 
   const cdp = await page.createCDPSession();
   const clearStorage = () => cdp.send('Storage.clearDataForOrigin',
