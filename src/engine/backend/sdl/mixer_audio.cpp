@@ -83,35 +83,31 @@ void MixerAudioDevice::CloseVoice(int voice) {
 }
 
 Mix_Chunk* MixerAudioDevice::ChunkFor(const ClipPtr& clip) {
-  auto it = chunks_.find(clip.get());
-  if (it != chunks_.end()) {
-    if (it->second.clip.lock() == clip) return it->second.chunk;
-    // Same address, new clip: the old one died.
-    Mix_FreeChunk(it->second.chunk);
-    chunks_.erase(it);
-  }
+  if (auto it = chunks_.find(clip.get()); it != chunks_.end()) return it->second.chunk;
   DropDeadChunks();
   if (clip->samples.empty() || clip->channels <= 0 || clip->sampleRate <= 0) return nullptr;
 
   Chunk c;
   c.clip = clip;
   const size_t bytes = clip->samples.size() * sizeof(int16_t);
-  if (clip->sampleRate == rate_ && clip->channels == channels_) {
-    c.data.resize(bytes);
-    std::memcpy(c.data.data(), clip->samples.data(), bytes);
-  } else {
+  // SDL_mixer only reads a chunk's samples: one in the device's format plays
+  // straight from the clip (the music alone is five megabytes).
+  Uint8* samples = reinterpret_cast<Uint8*>(const_cast<int16_t*>(clip->samples.data()));
+  if (clip->sampleRate != rate_ || clip->channels != channels_) {
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, Uint8(clip->channels), clip->sampleRate, AUDIO_S16SYS,
                           Uint8(channels_), rate_) < 0)
       return nullptr;
-    c.data.resize(bytes * size_t(std::max(1, cvt.len_mult)));
-    std::memcpy(c.data.data(), clip->samples.data(), bytes);
-    cvt.buf = c.data.data();
+    c.converted.resize(bytes * size_t(std::max(1, cvt.len_mult)));
+    std::memcpy(c.converted.data(), samples, bytes);
+    cvt.buf = c.converted.data();
     cvt.len = int(bytes);
     if (SDL_ConvertAudio(&cvt) != 0) return nullptr;
-    c.data.resize(size_t(cvt.len_cvt));
+    c.converted.resize(size_t(cvt.len_cvt));
+    samples = c.converted.data();
   }
-  c.chunk = Mix_QuickLoad_RAW(c.data.data(), Uint32(c.data.size()));
+  const Uint32 length = Uint32(c.converted.empty() ? bytes : c.converted.size());
+  c.chunk = Mix_QuickLoad_RAW(samples, length);
   if (!c.chunk) return nullptr;
   Mix_Chunk* out = c.chunk;
   chunks_.emplace(clip.get(), std::move(c));
@@ -120,7 +116,7 @@ Mix_Chunk* MixerAudioDevice::ChunkFor(const ClipPtr& clip) {
 
 void MixerAudioDevice::DropDeadChunks() {
   for (auto it = chunks_.begin(); it != chunks_.end();) {
-    if (it->second.clip.expired()) {
+    if (it->second.clip.use_count() == 1) {  // nobody else holds the clip
       Mix_FreeChunk(it->second.chunk);  // halts any channel still playing it
       it = chunks_.erase(it);
     } else {

@@ -11,7 +11,7 @@ struct Mix_Chunk;
 namespace eng::sdl {
 
 // Voices are SDL_mixer channels; each clip becomes one chunk, made on its
-// first play and kept while the clip lives.
+// first play and kept while someone besides the mixer holds the clip.
 class MixerAudioDevice : public AudioDevice {
  public:
   // Opens the mixer (44.1 kHz, stereo, s16). Null when there is no audio
@@ -31,8 +31,9 @@ class MixerAudioDevice : public AudioDevice {
  private:
   MixerAudioDevice(int rate, int channels) : rate_(rate), channels_(channels) {}
   struct Chunk {
-    std::weak_ptr<const AudioClip> clip;
-    std::vector<uint8_t> data;  // owned: the chunk points into it
+    // Held, so that a chunk playing the clip's own samples never outlives them.
+    ClipPtr clip;
+    std::vector<uint8_t> converted;  // only for a clip not in the device's format
     Mix_Chunk* chunk = nullptr;
   };
   Mix_Chunk* ChunkFor(const ClipPtr& clip);
