@@ -156,6 +156,24 @@ std::vector<float> MusicDry(int periods, bool wrap) {
   return dry;
 }
 
+namespace {
+
+// A small room at a quarter of the rate: warm and dark, and a quarter of
+// the cost. Two combs and an allpass per side make the stereo.
+constexpr int kDown = 4;
+
+struct Room {
+  Comb cl1{1557 / kDown, 0.72f, 0.3f}, cl2{1617 / kDown, 0.70f, 0.3f};
+  Comb cr1{1491 / kDown, 0.72f, 0.3f}, cr2{1687 / kDown, 0.70f, 0.3f};
+  AllPass al{556 / kDown}, ar{441 / kDown};
+  void Run(float in, float& l, float& r) {
+    l = al.Run(cl1.Run(in) + cl2.Run(in));
+    r = ar.Run(cr1.Run(in) + cr2.Run(in));
+  }
+};
+
+}  // namespace
+
 eng::ClipPtr BgMusic() {
   // The dry mix is written modulo the loop's length, so what rings past the
   // end lands on the start, and the room is warmed up with the loop's end:
@@ -163,34 +181,25 @@ eng::ClipPtr BgMusic() {
   std::vector<float> dry = MusicDry(1, true);
   const int nLoop = int(dry.size());
 
-
-  // A small room at a quarter of the rate: warm and dark, and a quarter of
-  // the cost. Two combs and an allpass per side make the stereo.
-  constexpr int kDown = 4;
-  const int nq = nLoop / kDown;
-  std::vector<float> quarter(size_t(nq) + 1, 0.0f);
-  for (int i = 0; i < nq * kDown; ++i) quarter[size_t(i / kDown)] += dry[size_t(i)] * (1.0f / kDown);
-  for (int i = nq * kDown; i < nLoop; ++i) quarter[size_t(nq)] += dry[size_t(i)] * (1.0f / kDown);
-  const int nqAll = nq + (nq * kDown < nLoop ? 1 : 0);
-  Comb cl1(1557 / kDown, 0.72f, 0.3f), cl2(1617 / kDown, 0.70f, 0.3f);
-  Comb cr1(1491 / kDown, 0.72f, 0.3f), cr2(1687 / kDown, 0.70f, 0.3f);
-  AllPass al(556 / kDown), ar(441 / kDown);
-  std::vector<float> wl(static_cast<size_t>(nqAll)), wr(static_cast<size_t>(nqAll));
+  // The room's input, sample q: the mean of dry samples 4q..4q+3.
+  const int nqAll = (nLoop + kDown - 1) / kDown;
+  auto quarter = [&](int q) {
+    float sum = 0;
+    for (int i = q * kDown; i < std::min(nLoop, (q + 1) * kDown); ++i) sum += dry[size_t(i)] * (1.0f / kDown);
+    return sum;
+  };
   // Warm the room up on the loop's last two seconds (its echoes are gone
   // well within that), so at the seam it holds what the end left in it.
+  Room room;
   const int warm = std::min(nqAll, Samples(2.0f) / kDown);
-  for (int pass = 0; pass < 2; ++pass)
-    for (int i = pass ? 0 : nqAll - warm; i < nqAll; ++i) {
-      float in = quarter[size_t(i)];
-      float l = al.Run(cl1.Run(in) + cl2.Run(in));
-      float r = ar.Run(cr1.Run(in) + cr2.Run(in));
-      if (pass) wl[size_t(i)] = l, wr[size_t(i)] = r;
-    }
+  float l = 0, r = 0;
+  for (int q = nqAll - warm; q < nqAll; ++q) room.Run(quarter(q), l, r);
+  const Room warmed = room;
 
+  // The room runs twice from there, the same each time: once for its level
+  // and offset, once into the clip; nothing of it is kept at full length.
   const float wet = 0.22f;
   const Pan dryPan(0.0f);
-  // Level and offset from bounds over the parts, so the frames are made
-  // once, straight into the clip.
   float dryPeak = 1e-9f, wetPeak = 0;
   double drySum = 0, wlSum = 0, wrSum = 0;
   for (size_t i = 0; i < dry.size(); i += 4096) {
@@ -199,9 +208,12 @@ eng::ClipPtr BgMusic() {
       dryPeak = std::max(dryPeak, std::fabs(dry[j])), part += dry[j];
     drySum += part;
   }
-  for (int i = 0; i < nqAll; ++i) {
-    wetPeak = std::max({wetPeak, std::fabs(wl[size_t(i)]), std::fabs(wr[size_t(i)])});
-    wlSum += wl[size_t(i)], wrSum += wr[size_t(i)];
+  float firstL = 0, firstR = 0;  // the room's first sample, read again past the end
+  for (int q = 0; q < nqAll; ++q) {
+    room.Run(quarter(q), l, r);
+    if (q == 0) firstL = l, firstR = r;
+    wetPeak = std::max({wetPeak, std::fabs(l), std::fabs(r)});
+    wlSum += l, wrSum += r;
   }
   const float dcL = float(drySum / nLoop) * dryPan.l + wet * float(wlSum / nqAll);
   const float dcR = float(drySum / nLoop) * dryPan.r + wet * float(wrSum / nqAll);
@@ -213,15 +225,23 @@ eng::ClipPtr BgMusic() {
   clip->channels = 2;
   clip->samples.resize(size_t(nLoop) * 2);
   int16_t* out = clip->samples.data();
+  room = warmed;
+  // The room's samples q and q + 1 (wrapping), read back between them.
+  float l0 = 0, r0 = 0, l1 = firstL, r1 = firstR;
+  room.Run(quarter(0), l0, r0);
+  if (nqAll > 1) room.Run(quarter(1), l1, r1);
   for (int i = 0; i < nLoop; ++i) {
-    // The room read back between its quarter-rate samples (wrapping too).
-    int q = i / kDown;
-    int q1 = q + 1 < nqAll ? q + 1 : 0;
+    const int q = i / kDown;
+    if (i > 0 && i % kDown == 0) {
+      l0 = l1, r0 = r1;
+      if (q + 1 < nqAll) room.Run(quarter(q + 1), l1, r1);
+      else l1 = firstL, r1 = firstR;
+    }
     float t = float(i % kDown) * (1.0f / kDown);
-    float l = dry[size_t(i)] * dryPan.l + wet * Mix(wl[size_t(q)], wl[size_t(q1)], t);
-    float r = dry[size_t(i)] * dryPan.r + wet * Mix(wr[size_t(q)], wr[size_t(q1)], t);
-    out[size_t(i) * 2] = Quantise((l - dcL) * k);
-    out[size_t(i) * 2 + 1] = Quantise((r - dcR) * k);
+    float left = dry[size_t(i)] * dryPan.l + wet * Mix(l0, l1, t);
+    float right = dry[size_t(i)] * dryPan.r + wet * Mix(r0, r1, t);
+    out[size_t(i) * 2] = Quantise((left - dcL) * k);
+    out[size_t(i) * 2 + 1] = Quantise((right - dcR) * k);
   }
   return clip;
 }
