@@ -176,6 +176,7 @@ int RunMain(int argc, char** argv) {
   win.height = opt.windowHeight;
   win.fontPath = config.fontPath;
   win.serifFontPath = config.serifFontPath;
+  win.fontCacheFile = dataDir + "/fonts.cache";
   std::string error;
   if (!app.Init(win, error)) {
     eng::log::Error(error);

@@ -1,8 +1,12 @@
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
+#include "engine/backend/sdl/font_cache.h"
 #include "engine/backend/sdl/fonts.h"
+#include "engine/log.h"
 #include "sdl_fixture.h"
 #include "app/game_window.h"
 
@@ -40,14 +44,115 @@ TEST_F(FontsTest, FindsTheChineseFacesThroughFontconfig) {
   EXPECT_NE(fonts->face(FaceKind::Bold).path, fonts->face(FaceKind::Regular).path);
 }
 
-TEST_F(FontsTest, SizesAreCachedAndBounded) {
+TEST_F(FontsTest, EachFaceIsOpenedOnceAndTakesTheSizeAsked) {
   TTF_Font* a = fonts->Get(FaceKind::Regular, 20);
-  EXPECT_EQ(fonts->Get(FaceKind::Regular, 20), a);
-  EXPECT_NE(fonts->Get(FaceKind::Bold, 20), a);
-  for (int px = 1; px <= 120; ++px) ASSERT_NE(fonts->Get(FaceKind::Regular, px), nullptr);
-  // Past the bound the oldest sizes were closed and reopen on demand.
-  EXPECT_NE(fonts->Get(FaceKind::Regular, 1), nullptr);
-  EXPECT_EQ(TTF_FontHeight(fonts->Get(FaceKind::Regular, 0)), TTF_FontHeight(fonts->Get(FaceKind::Regular, 1)));
+  const int height20 = TTF_FontHeight(a);
+  TTF_Font* bold = fonts->Get(FaceKind::Bold, 20);
+  EXPECT_NE(bold, a);
+  int last = 0;
+  for (int px = 1; px <= 120; ++px) {
+    ASSERT_EQ(fonts->Get(FaceKind::Regular, px), a) << px;
+    EXPECT_GE(TTF_FontHeight(a), last) << px;
+    last = TTF_FontHeight(a);
+  }
+  EXPECT_GT(last, height20);
+  EXPECT_EQ(TTF_FontHeight(fonts->Get(FaceKind::Regular, 20)), height20) << "back to the size asked";
+  EXPECT_EQ(TTF_FontHeight(bold), TTF_FontHeight(fonts->Get(FaceKind::Bold, 20))) << "other faces keep theirs";
+  const int height1 = TTF_FontHeight(fonts->Get(FaceKind::Regular, 1));
+  EXPECT_EQ(TTF_FontHeight(fonts->Get(FaceKind::Regular, 0)), height1) << "below 1 reads as 1";
+  EXPECT_LT(height1, height20);
+}
+
+// The faces fontconfig finds, and a cache that remembers other ones: a start
+// that shows those took them from the cache.
+class FontCacheTest : public FontTest {
+ public:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("zorvat-font-cache-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    cache = (dir / "fonts.cache").string();
+    std::string error;
+    ASSERT_TRUE(found.Init("", "", zorvat::app::GameFonts(), error)) << error;
+    // A copy of the regular file stands in for the regular face.
+    copy = (dir / "copy.ttc").string();
+    fs::copy_file(found.face(FaceKind::Regular).path, copy);
+    remembered = {found.face(FaceKind::Regular), found.face(FaceKind::Bold), found.face(FaceKind::Serif)};
+    remembered[0].path = copy;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Key(const eng::sdl::FontRequest& r = zorvat::app::GameFonts()) const {
+    return eng::sdl::FontCacheKey(r, "", "");
+  }
+
+  fs::path dir;
+  std::string cache, copy;
+  eng::sdl::FontLibrary found;
+  eng::sdl::FaceChoice remembered;
+};
+
+TEST_F(FontCacheTest, RemembersTheFacesWhileTheyHoldAndFindsThemAgainOtherwise) {
+  auto otherRequest = zorvat::app::GameFonts();
+  otherRequest.probe.pop_back();  // fewer characters asked: another request
+  const struct {
+    const char* what;
+    std::function<void(FontCacheTest&)> prepare;
+    bool fromCache;
+    bool logged;  // one line about the cache file
+  } cases[] = {
+      {"no file yet", [](FontCacheTest&) {}, false, false},
+      {"as written", [](FontCacheTest& t) { ASSERT_TRUE(SaveFontCache(t.cache, t.Key(), t.remembered)); }, true,
+       false},
+      {"for another request",
+       [&](FontCacheTest& t) { ASSERT_TRUE(SaveFontCache(t.cache, t.Key(otherRequest), t.remembered)); }, false,
+       false},
+      {"a face's file changed since",
+       [](FontCacheTest& t) {
+         ASSERT_TRUE(SaveFontCache(t.cache, t.Key(), t.remembered));
+         fs::last_write_time(t.copy, fs::last_write_time(t.copy) + std::chrono::seconds(5));
+       },
+       false, false},
+      {"a face's file gone",
+       [](FontCacheTest& t) {
+         ASSERT_TRUE(SaveFontCache(t.cache, t.Key(), t.remembered));
+         fs::remove(t.copy);
+       },
+       false, false},
+      {"a face that is no font",
+       [](FontCacheTest& t) {
+         std::ofstream(t.copy, std::ios::trunc) << "not a font";
+         ASSERT_TRUE(SaveFontCache(t.cache, t.Key(), t.remembered));
+       },
+       false, false},
+      {"garbage", [](FontCacheTest& t) { std::ofstream(t.cache) << "\x01\x02 garbage\n"; }, false, true},
+      {"cut short",
+       [](FontCacheTest& t) {
+         ASSERT_TRUE(SaveFontCache(t.cache, t.Key(), t.remembered));
+         std::string text;
+         std::getline(std::ifstream(t.cache), text);
+         std::ofstream(t.cache, std::ios::trunc) << text << "\nkey " << t.Key() << "\nface 2 0";
+       },
+       false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    c.prepare(*this);
+    eng::log::Capture log;
+    eng::sdl::FontLibrary lib;
+    std::string error;
+    ASSERT_TRUE(lib.Init("", "", zorvat::app::GameFonts(), error, cache)) << error;
+    EXPECT_EQ(lib.face(FaceKind::Regular).path, c.fromCache ? copy : found.face(FaceKind::Regular).path);
+    EXPECT_EQ(lib.face(FaceKind::Serif).path, found.face(FaceKind::Serif).path);
+    size_t lines = 0;
+    for (const auto& line : log.texts()) lines += line.find("font cache") != std::string::npos;
+    EXPECT_EQ(lines, c.logged ? 1u : 0u);
+    // What the start used is what the file now holds.
+    auto now = eng::sdl::LoadFontCache(cache, Key());
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ((*now)[0].path, lib.face(FaceKind::Regular).path);
+    EXPECT_EQ((*now)[0].index, lib.face(FaceKind::Regular).index);
+  }
 }
 
 TEST_F(FontsTest, BreaksChineseAnywhereWithinTheWidth) {

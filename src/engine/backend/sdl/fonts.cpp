@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/backend/sdl/font_cache.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 
@@ -139,12 +140,34 @@ bool Match(const void*, const std::string& pattern, const FontRequest& r, FontFa
 
 }  // namespace
 
-FontLibrary::~FontLibrary() {
-  for (auto& [k, o] : open_) TTF_CloseFont(o.font);
+FontLibrary::~FontLibrary() { CloseAll(); }
+
+void FontLibrary::CloseAll() {
+  for (TTF_Font*& f : open_) {
+    if (f) TTF_CloseFont(f);
+    f = nullptr;
+  }
 }
 
 bool FontLibrary::Init(const std::string& sansOverride, const std::string& serifOverride,
-                       const FontRequest& r, std::string& error) {
+                       const FontRequest& r, std::string& error, const std::string& cacheFile) {
+  const std::string key = FontCacheKey(r, sansOverride, serifOverride);
+  if (!cacheFile.empty()) {
+    if (auto cached = LoadFontCache(cacheFile, key)) {
+      faces_ = *cached;
+      std::string ignored;
+      if (OpenAll(ignored)) return true;
+      CloseAll();  // a remembered face that no longer opens: look again
+    }
+  }
+  if (!Discover(sansOverride, serifOverride, r, error) || !OpenAll(error)) return false;
+  if (!cacheFile.empty() && !SaveFontCache(cacheFile, key, faces_))
+    log::Info("cannot write the font cache " + cacheFile);
+  return true;
+}
+
+bool FontLibrary::Discover(const std::string& sansOverride, const std::string& serifOverride,
+                           const FontRequest& r, std::string& error) {
 #ifndef ZORVAT_NO_FONTCONFIG
   FcConfig* cfg = FcInitLoadConfigAndFonts();
   if (!cfg) {
@@ -183,8 +206,10 @@ bool FontLibrary::Init(const std::string& sansOverride, const std::string& serif
   faces_[int(FaceKind::Regular)] = regular;
   faces_[int(FaceKind::Bold)] = bold;
   faces_[int(FaceKind::Serif)] = serif;
+  return true;
+}
 
-  // Open once now so a broken file fails at start, not mid-game.
+bool FontLibrary::OpenAll(std::string& error) {
   for (FaceKind k : {FaceKind::Regular, FaceKind::Bold, FaceKind::Serif}) {
     if (!Get(k, 24)) {
       error = "cannot open font " + face(k).path + ": " + TTF_GetError();
@@ -196,26 +221,18 @@ bool FontLibrary::Init(const std::string& sansOverride, const std::string& serif
 
 TTF_Font* FontLibrary::Get(FaceKind kind, int pixelSize) {
   pixelSize = std::max(1, pixelSize);
-  auto key = std::make_pair(int(kind), pixelSize);
-  if (auto it = open_.find(key); it != open_.end()) {
-    lru_.splice(lru_.begin(), lru_, it->second.lru);
-    return it->second.font;
+  const int k = int(kind);
+  if (!open_[k]) {
+    const FontFace& f = face(kind);
+    open_[k] = TTF_OpenFontIndex(f.path.c_str(), pixelSize, f.index);
+    if (!open_[k]) return nullptr;
+    if (f.syntheticBold) TTF_SetFontStyle(open_[k], TTF_STYLE_BOLD);
+    TTF_SetFontHinting(open_[k], TTF_HINTING_LIGHT);
+  } else if (size_[k] != pixelSize && TTF_SetFontSize(open_[k], pixelSize) != 0) {
+    return nullptr;
   }
-  const FontFace& f = face(kind);
-  TTF_Font* font = TTF_OpenFontIndex(f.path.c_str(), pixelSize, f.index);
-  if (!font) return nullptr;
-  if (f.syntheticBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-  TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-  lru_.push_front(key);
-  open_[key] = {font, lru_.begin()};
-  while (open_.size() > kMaxOpen) {
-    auto old = lru_.back();
-    lru_.pop_back();
-    auto it = open_.find(old);
-    TTF_CloseFont(it->second.font);
-    open_.erase(it);
-  }
-  return font;
+  size_[k] = pixelSize;
+  return open_[k];
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
+#include <array>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,23 +43,28 @@ class FontLibrary {
 
   // Finds the faces (overrides first, else fontconfig) and checks that they
   // cover the request's characters. TTF_Init must have run. On failure
-  // `error` says why.
+  // `error` says why. With a `cacheFile`, what was found is remembered there
+  // and taken from there on the next start while it still holds.
   bool Init(const std::string& sansOverride, const std::string& serifOverride, const FontRequest& request,
-            std::string& error);
+            std::string& error, const std::string& cacheFile = {});
   const FontFace& face(FaceKind k) const { return faces_[int(k)]; }
 
   // The face at `pixelSize` (at least 1). Null only if the file went away.
+  // Each face is opened once and resized on demand (an opened CJK face
+  // costs about a megabyte), so the font returned keeps that size only
+  // until the next Get of the same kind.
   TTF_Font* Get(FaceKind kind, int pixelSize);
 
  private:
-  struct Open {
-    TTF_Font* font;
-    std::list<std::pair<int, int>>::iterator lru;
-  };
-  FontFace faces_[3];
-  std::map<std::pair<int, int>, Open> open_;  // (kind, size)
-  std::list<std::pair<int, int>> lru_;        // most recent first
-  static constexpr size_t kMaxOpen = 48;
+  bool Discover(const std::string& sansOverride, const std::string& serifOverride, const FontRequest& request,
+                std::string& error);
+  // Opens every face once, so that a broken file fails at start, not mid-game.
+  bool OpenAll(std::string& error);
+  void CloseAll();
+
+  std::array<FontFace, 3> faces_;
+  TTF_Font* open_[3] = {};
+  int size_[3] = {};
 };
 
 // Splits `text` into lines no wider than `width` pixels in `font`: breaks

@@ -101,7 +101,7 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
   }
   ttfInit_ = true;
   fonts_ = std::make_shared<FontLibrary>();
-  if (!fonts_->Init(o.fontPath, o.serifFontPath, o.fonts, error)) return false;
+  if (!fonts_->Init(o.fontPath, o.serifFontPath, o.fonts, error, o.fontCacheFile)) return false;
   logicalWidth_ = o.logicalWidth > 0 ? o.logicalWidth : o.width;
   logicalHeight_ = o.logicalHeight > 0 ? o.logicalHeight : o.height;
 

@@ -29,6 +29,7 @@ struct WindowOptions {
   FontRequest fonts;
   std::string fontPath;       // empty: found through fontconfig
   std::string serifFontPath;  // empty: found through fontconfig
+  std::string fontCacheFile;  // where the faces found are remembered; empty: found afresh each start
   bool openAudio = true;
 };
 
