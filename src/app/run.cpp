@@ -75,9 +75,9 @@ struct LogScope {
 // go before the mixer and the font renderer shut down.
 struct Session {
   LogScope logScope;
-  std::optional<WarmUp> warmUp;
   std::optional<eng::sdl::SdlApp> app;
   std::optional<eng::Engine> engine;
+  std::optional<WarmUp> warmUp;  // posts the music to the engine: joined before it goes
   std::optional<CloudScope> cloud;
 };
 
@@ -161,9 +161,9 @@ int RunMain(int argc, char** argv) {
   SetConfig(config);
   if (opt.seed) eng::SeedRandom(*opt.seed);
 
-  session->warmUp.emplace();
   eng::sdl::SdlApp& app = session->app.emplace();
   eng::Engine& engine = session->engine.emplace();
+  WarmUp& warmUp = session->warmUp.emplace(engine);
   eng::log::Info("zorvat " ZORVAT_VERSION " starting; data in " + dataDir +
                  (settings.empty() ? std::string("; built-in settings") : "; settings from " + settings));
   engine.prefs().Open(dataDir + "/prefs.sqlite3");
@@ -199,11 +199,12 @@ int RunMain(int argc, char** argv) {
     return 1;
   }
 
-  app.onFirstFrame = [started] {
+  app.onFirstFrame = [started, &warmUp] {
     auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     char buf[64];
     std::snprintf(buf, sizeof buf, "first frame after %.0f ms", ms);
     eng::log::Info(buf);
+    warmUp.MakeMusic();
   };
 #ifdef __EMSCRIPTEN__
   // The browser runs the frames from here on; the game lives as long as

@@ -3,21 +3,15 @@
 #include "assets/art.h"
 #include "assets/sounds.h"
 #include "contract/screen.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "settings/sound_manager.h"
 
 namespace zorvat::app {
 
-WarmUp::WarmUp() {
-  // Sounds and pictures apart: the music loop alone takes as long as all
-  // the pictures together.
-  threads_.emplace_back([] {
-    sounds::BgMusic();
-    sounds::Congratulate();
-    sounds::Bianshen();
-    sounds::Huizi();
-    sounds::Luozi();
-    sounds::Click();
-  });
-  threads_.emplace_back([] {
+WarmUp::WarmUp(eng::Engine& engine) {
+  sounds::MusicMadeLater();
+  threads_.emplace_back([&engine, go = music_.get_future()]() mutable {
     art::Board();
     art::Background(screen::kWidth, screen::kHeight);
     art::FireCircle();
@@ -26,10 +20,29 @@ WarmUp::WarmUp() {
     art::OwnHoleMarker();
     art::LandingMarker();
     art::TokenTablet();
+    sounds::Congratulate();
+    sounds::Bianshen();
+    sounds::Huizi();
+    sounds::Luozi();
+    sounds::Click();
+    // The music on this same thread reuses the memory the pictures were drawn in.
+    if (!go.get()) return;
+    eng::ClipPtr music = sounds::BgMusic();
+    // Whichever screen is up by then; one built later finds the music made.
+    engine.Post([music] {
+      eng::log::Info("music ready");
+      if (auto* sm = SoundManager::Instance()) sm->SetBGMusic(music);
+    });
   });
 }
 
+void WarmUp::MakeMusic() {
+  if (!musicAsked_) music_.set_value(true);
+  musicAsked_ = true;
+}
+
 WarmUp::~WarmUp() {
+  if (!musicAsked_) music_.set_value(false);
   for (auto& t : threads_)
     if (t.joinable()) t.join();
 }

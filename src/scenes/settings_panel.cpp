@@ -80,7 +80,7 @@ void AddSoundManager(eng::GameObject* parent) {
         auto* sm = obj.AddComponent<SoundManager>();
         sm->luoziAudioClip = sounds::Luozi();
         sm->huiziAudioClip = sounds::Huizi();
-        sm->bgAudioClip = sounds::BgMusic();
+        sm->bgAudioClip = sounds::BgMusicIfMade();  // null: handed over when made
         sm->bianshenAudioClip = sounds::Bianshen();
         sm->clickAudioClip = sounds::Click();
         sm->congratulateAudioClip = sounds::Congratulate();

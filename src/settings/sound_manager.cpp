@@ -29,11 +29,13 @@ void SoundManager::Awake() {
   huiziAudioSource = make(huiziAudioClip, 0.6f);
   bgAudioSource = make(bgAudioClip, 0.6f);
   bgAudioSource->loop = true;
-  if (eng::Engine::Get().prefs().GetInt(kBGMusicSwitch, 0) == 0) bgAudioSource->Play();
+  if (MusicOn()) bgAudioSource->Play();
   bianshenAudioSource = make(bianshenAudioClip, 0.6f);
   clickAudioSource = make(clickAudioClip, 1.0f);
   congratulateSource = make(congratulateAudioClip, 1.0f);
 }
+
+bool SoundManager::MusicOn() const { return eng::Engine::Get().prefs().GetInt(kBGMusicSwitch, 0) == 0; }
 
 bool SoundManager::EffectsOn() const {
   if (auto* sc = SetController::Get()) return sc->isOpenSoundEffect;
@@ -58,6 +60,13 @@ void SoundManager::PlayBGMusic() {
 
 void SoundManager::StopBGMusic() {
   if (bgAudioSource) bgAudioSource->Stop();
+}
+
+void SoundManager::SetBGMusic(const eng::ClipPtr& clip) {
+  if (!bgAudioSource || bgAudioSource->clip || !clip) return;
+  bgAudioClip = clip;
+  bgAudioSource->clip = clip;
+  if (MusicOn()) bgAudioSource->Play();
 }
 
 namespace sound {

@@ -25,12 +25,16 @@ class SoundManager : public eng::Component {
   void PlayCongratulateAudio();
   void PlayBGMusic();
   void StopBGMusic();
+  // The music, when it was made after this manager woke without it: it
+  // starts if the music switch is on by then.
+  void SetBGMusic(const eng::ClipPtr& clip);
 
   // For tests and the settings panel's look.
   eng::AudioSource* bgSource() const { return bgAudioSource; }
 
  private:
   bool EffectsOn() const;
+  bool MusicOn() const;
   void PlayEffect(eng::AudioSource* s);
 
   static eng::Handle<SoundManager> instance;

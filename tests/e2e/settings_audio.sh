@@ -97,6 +97,10 @@ A1="$WORK/run1.raw"
 start_app "$A1"
 r=$(listen "$A1" 1.5); echo "run 1, music at start: rms $r"
 loud "$r" || fail "no music at start (rms $r)"
+# The first frame does not wait for the music, which is made after it.
+order=$(grep -o "first frame\|music ready" "$DATA/zorvat.log" | head -2 | tr '\n' ,)
+echo "run 1, in the log: $order"
+[[ $order == "first frame,music ready," ]] || fail "the first frame and the music came as $order"
 
 shot closed
 tap $SET_BUTTON

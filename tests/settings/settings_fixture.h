@@ -33,14 +33,31 @@ inline std::string SwitchButton(const std::string& name, bool on) {
 struct SceneShape {
   bool settings = true;
   int soundManagers = 1;
+  bool musicLater = false;  // the manager wakes while the music is still being made
 };
+
+inline void AddSoundManagerWithoutMusic(eng::GameObject* parent) {
+  eng::Engine::Get().Instantiate(
+      [](eng::GameObject& obj) {
+        auto* sm = obj.AddComponent<SoundManager>();
+        sm->luoziAudioClip = sounds::Luozi();
+        sm->huiziAudioClip = sounds::Huizi();
+        sm->bianshenAudioClip = sounds::Bianshen();
+        sm->clickAudioClip = sounds::Click();
+        sm->congratulateAudioClip = sounds::Congratulate();
+      },
+      parent, parent->position(), "SoundManager");
+}
 
 inline void BuildScene(eng::GameObject& root, SceneShape shape) {
   auto* canvas = ui::MakeCanvas(&root, "Canvas");
   ui::MakeGroup(canvas, "ScorePanel", {0, 75, 540, 50});
   ui::MakeGroup(canvas, "TucaoPanel", {0, 130, 540, 75});
   if (shape.settings) scenes::AddSettingsPanel(canvas);
-  for (int i = 0; i < shape.soundManagers; ++i) scenes::AddSoundManager(&root);
+  for (int i = 0; i < shape.soundManagers; ++i) {
+    if (shape.musicLater) AddSoundManagerWithoutMusic(&root);
+    else scenes::AddSoundManager(&root);
+  }
 }
 
 class SettingsTest : public ::testing::Test {

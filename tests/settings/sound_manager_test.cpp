@@ -76,6 +76,40 @@ TEST_F(SettingsTest, MusicAtWakeFollowsStoredSwitch) {
   }
 }
 
+TEST_F(SettingsTest, MusicMadeAfterWakeStartsAsTheSwitchSaysByThen) {
+  const struct {
+    int stored;
+    bool flipWhileWaiting;
+    bool plays;
+  } cases[] = {{0, false, true}, {-1, false, false}, {0, true, false}, {-1, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.stored << " flipped " << c.flipWhileWaiting);
+    NewApp({.musicLater = true});
+    app->prefs().SetInt("BGMusicSwitch", c.stored);
+    Load();
+    auto* sm = SoundManager::Instance();
+    ASSERT_NE(sm, nullptr);
+    EXPECT_EQ(sm->bgSource()->clip, nullptr);
+    if (c.flipWhileWaiting) {
+      OpenPanel();
+      ASSERT_TRUE(app->Tap(SwitchButton("BGMusic", c.stored == 0)));
+    }
+    app->Advance(0.5f);
+    EXPECT_EQ(Plays(sounds::BgMusic()), 0) << "nothing to play yet";
+    EXPECT_FALSE(sm->bgSource()->isPlaying());
+
+    sm->SetBGMusic(sounds::BgMusic());
+    EXPECT_EQ(sm->bgSource()->clip, sounds::BgMusic());
+    EXPECT_EQ(Plays(sounds::BgMusic()), c.plays ? 1 : 0);
+    EXPECT_EQ(sm->bgSource()->isPlaying(), c.plays);
+    EXPECT_TRUE(sm->bgSource()->loop);
+    sm->SetBGMusic(sounds::BgMusic());
+    sm->SetBGMusic(nullptr);
+    EXPECT_EQ(Plays(sounds::BgMusic()), c.plays ? 1 : 0) << "a second arrival neither restarts nor stops it";
+    EXPECT_EQ(sm->bgSource()->clip, sounds::BgMusic());
+  }
+}
+
 TEST_F(SettingsTest, EffectSwitchSilencesAllFiveButNotTheMusic) {
   for (bool effectsOn : {true, false}) {
     SCOPED_TRACE(effectsOn);
