@@ -11,7 +11,9 @@
 #include "engine/backend/sdl/fonts.h"
 #include "engine/backend/sdl/renderer.h"
 #include "engine/draw_list.h"
+#include "engine/random.h"
 #include "game/board/game_controller.h"
+#include "game/board/qizi.h"
 #include "scenes/scenes.h"
 #include "app/game_window.h"
 
@@ -142,6 +144,46 @@ void BM_DragFrame(benchmark::State& state) {
   state.counters["items"] = double(list.items.size());
 }
 BENCHMARK(BM_DragFrame)->Unit(benchmark::kMicrosecond);
+
+// As BM_DragFrame, with a promoted piece of the chess mode, whose ribbon
+// follows it and is repainted where it changed.
+void BM_TrailDragFrame(benchmark::State& state) {
+  SoftwareScreen screen;
+  if (!screen.Open()) {
+    state.SkipWithError("no software renderer or fonts");
+    return;
+  }
+  eng::SeedRandom(7);
+  auto app = std::make_unique<eng::testing::HeadlessApp>(kScreen);
+  zorvat::scenes::RegisterAll(app->engine());
+  auto* gc = app->Load("ChessModeScene") ? zorvat::GameController::Get() : nullptr;
+  eng::Vec3 start{0, 0, -1};
+  for (int x = 0; gc && x < 7; ++x)
+    for (int y = 0; y < 7; ++y)
+      if (zorvat::Qizi* q = gc->At(x, y); q && q->type != 0) start = Hole(x, y);
+  if (start.z != 0) {
+    state.SkipWithError("no promoted piece in ChessModeScene");
+    return;
+  }
+  app->engine().SetTextMetrics(std::make_unique<eng::sdl::FontTextMetrics>(screen.sharedFonts()));
+  app->PressWorld(start);
+  eng::DrawList list;
+  float t = 0;
+  size_t ribbons = 0, frames = 0;
+  for (auto _ : state) {
+    t += 0.05f;
+    app->engine().PointerMove(
+        app->engine().camera().WorldToScreen({start.x + std::sin(t) * 0.4f, start.y + std::cos(t) * 0.4f, 0}));
+    app->engine().Frame(1.0f / 60);
+    eng::BuildDrawList(app->engine(), list);
+    screen.draw().Draw(list);
+    ++frames;
+    for (const eng::DrawItem& d : list.items) ribbons += d.kind == eng::DrawItem::Ribbon;
+  }
+  state.counters["items"] = double(list.items.size());
+  state.counters["ribbons per frame"] = frames ? double(ribbons) / double(frames) : 0;
+}
+BENCHMARK(BM_TrailDragFrame)->Unit(benchmark::kMicrosecond);
 
 // The game's own work in a frame while a soldier is dragged over a full
 // board (the costliest steady case: pointer, update, trail, draw list),

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -9,6 +10,8 @@
 #include "support/game_app.h"
 #include "engine/backend/sdl/renderer.h"
 #include "engine/draw_list.h"
+#include "engine/random.h"
+#include "game/board/qizi.h"
 #include "scenes/scenes.h"
 #include "sdl_fixture.h"
 
@@ -134,7 +137,6 @@ TEST_F(RepaintTest, RepaintsWhatChangedAndLeavesNothingStale) {
   struct Step {
     const char* what;
     std::function<void(DrawList&)> change;
-    bool partial = true;  // a changing ribbon still repaints the whole screen
   };
   const Step steps[] = {
       {"a disc moves", [](DrawList& l) { l.items[2].dest.x += 37; }},
@@ -148,8 +150,10 @@ TEST_F(RepaintTest, RepaintsWhatChangedAndLeavesNothingStale) {
          r.points.push_back({320, 470});
          r.widths.push_back(12);
          r.colors.push_back({1, 0.8f, 0.2f, 1});
-       },
-       false},
+       }},
+      {"the ribbon moves on", [](DrawList& l) {
+         for (auto& p : l.items[8].points) p = {p.x + 30, p.y - 40};
+       }},
       {"a marker appears over the tile", [](DrawList& l) {
          l.items.insert(l.items.begin() + 4, Quad({310, 310, 30, 30}, {0.2f, 0.9f, 0.6f, 0.8f}));
        }},
@@ -164,8 +168,7 @@ TEST_F(RepaintTest, RepaintsWhatChangedAndLeavesNothingStale) {
     s.change(list);
     DrawBoth(list);
     EXPECT_EQ(Differing(), 0) << s.what;
-    EXPECT_EQ(kept.draw->lastDrawWasWhole(), !s.partial) << s.what;
-    if (!s.partial) continue;
+    EXPECT_FALSE(kept.draw->lastDrawWasWhole()) << s.what;
     EXPECT_LT(Repainted(), 540.0f * 960.0f / 4) << s.what;
     EXPECT_FALSE(RepaintTouches(farAway)) << s.what;
   }
@@ -213,41 +216,67 @@ TEST_F(RepaintTest, RepaintsWholeWhenThePictureMayBeGone) {
   EXPECT_TRUE(kept.draw->lastDrawWasWhole());
 }
 
-// The real normal mode: a soldier picked up, dragged about over the board
-// and dropped on a landing hole, the capture's effects and the board
-// settling afterwards; every frame matches a whole repaint.
+// A promoted piece of the chess mode, as a hole's world position.
+eng::Vec3 PromotedPiece(eng::GameObject& obj) {
+  if (auto* q = obj.GetComponent<Qizi>(); q && q->type != 0) return {float(q->indexX - 3), float(q->indexY - 3), 0};
+  for (auto& child : obj.children())
+    if (eng::Vec3 at = PromotedPiece(*child); at.z == 0) return at;
+  return {0, 0, -1};
+}
+
+// The real board: a piece picked up, dragged about and dropped, the
+// capture's effects and the board settling afterwards; every frame matches
+// a whole repaint. The soldier draws no trail; a promoted piece of the chess
+// mode draws its ribbon behind it, which is repainted where it changed.
 TEST_F(RepaintTest, DraggedPieceOnTheRealBoardLeavesNoTrace) {
-  zorvat::testing::GameHeadless app;
-  scenes::RegisterAll(app.engine());
-  ASSERT_TRUE(app.Load("NormalModeScene"));
-  app.engine().SetTextMetrics(std::make_unique<eng::sdl::FontTextMetrics>(fonts));
-  DrawList list;
-  auto frame = [&] {
-    app.engine().Frame(1.0f / 60);
-    eng::BuildDrawList(app.engine(), list);
-    DrawBoth(list);
-  };
-  frame();
-  int partial = 0, differing = 0;
-  // Hole (x, y) stands at world (x - 3, y - 3).
-  app.PressWorld({0, -2, 0});
-  for (int i = 0; i < 90; ++i) {
-    float t = float(i) * 0.12f;
-    app.engine().PointerMove(app.engine().camera().WorldToScreen({std::sin(t) * 1.2f, -2 + 0.6f * std::cos(t), 0}));
+  const struct {
+    const char* scene;
+    bool promoted;  // else the soldier at hole (3, 1)
+  } cases[] = {{"NormalModeScene", false}, {"ChessModeScene", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    eng::SeedRandom(7);
+    zorvat::testing::GameHeadless app;
+    scenes::RegisterAll(app.engine());
+    ASSERT_TRUE(app.Load(c.scene));
+    app.engine().SetTextMetrics(std::make_unique<eng::sdl::FontTextMetrics>(fonts));
+    DrawList list;
+    int partial = 0, differing = 0, ribbonFrames = 0, partialRibbonFrames = 0;
+    auto frame = [&] {
+      app.engine().Frame(1.0f / 60);
+      eng::BuildDrawList(app.engine(), list);
+      DrawBoth(list);
+      const bool ribbon = std::any_of(list.items.begin(), list.items.end(),
+                                      [](const DrawItem& d) { return d.kind == DrawItem::Ribbon; });
+      partial += !kept.draw->lastDrawWasWhole();
+      ribbonFrames += ribbon;
+      partialRibbonFrames += ribbon && !kept.draw->lastDrawWasWhole();
+      differing += Differing();
+    };
     frame();
-    partial += !kept.draw->lastDrawWasWhole();
-    differing += Differing();
-  }
-  app.MoveWorld({0, -1, 0});
-  frame();
-  app.ReleaseWorld({0, 0, 0});
-  for (int i = 0; i < 120; ++i) {
+    // Hole (x, y) stands at world (x - 3, y - 3).
+    const eng::Vec3 start = c.promoted ? PromotedPiece(*app.engine().sceneRoot()) : eng::Vec3{0, -2, 0};
+    ASSERT_EQ(start.z, 0) << "no promoted piece on the board";
+    app.PressWorld(start);
+    for (int i = 0; i < 90; ++i) {
+      float t = float(i) * 0.12f;
+      app.engine().PointerMove(
+          app.engine().camera().WorldToScreen({start.x + std::sin(t) * 1.2f, start.y + 0.6f * std::cos(t) - 0.6f, 0}));
+      frame();
+    }
+    app.MoveWorld({0, -1, 0});
     frame();
-    partial += !kept.draw->lastDrawWasWhole();
-    differing += Differing();
+    app.ReleaseWorld({0, 0, 0});
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(partial, 150) << "the drag repaints only around the piece";
+    if (c.promoted) {
+      EXPECT_GT(ribbonFrames, 60);
+      EXPECT_GT(partialRibbonFrames, ribbonFrames * 9 / 10) << "a moving ribbon repaints only around itself";
+    } else {
+      EXPECT_EQ(ribbonFrames, 0);
+    }
   }
-  EXPECT_EQ(differing, 0);
-  EXPECT_GT(partial, 60) << "the drag repaints only around the piece";
 }
 
 }  // namespace

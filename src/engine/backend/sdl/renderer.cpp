@@ -192,12 +192,6 @@ bool DrawListRenderer::Damage(const DrawList& list, const std::vector<Rect>& ext
   while (tail < now.size() - head && tail < was.size() - head &&
          same(now.size() - 1 - tail, was.size() - 1 - tail))
     ++tail;
-  // A changing ribbon is still repainted whole: its clipped triangles do not
-  // yet match the picture a full repaint makes.
-  for (size_t i = head; i < now.size() - tail; ++i)
-    if (now[i].kind == DrawItem::Ribbon) return false;
-  for (size_t i = head; i < was.size() - tail; ++i)
-    if (was[i].kind == DrawItem::Ribbon) return false;
   std::vector<Rect> rects = extra;
   for (size_t i = head; i < was.size() - tail; ++i) rects.push_back(Bounds(was[i]));
   for (size_t i = head; i < now.size() - tail; ++i) rects.push_back(Bounds(now[i]));
