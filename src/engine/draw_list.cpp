@@ -86,7 +86,7 @@ struct DrawVisitor : detail::UiVisitor {
       Color c = img->color;
       if (auto* b = obj->GetComponent<Button>(); b && b->pressed()) c = Mul(c, {0.82f, 0.82f, 0.82f, 1});
       if (auto* b = obj->GetComponent<Button>(); b && !b->interactable) c = Mul(c, {0.6f, 0.6f, 0.6f, 1});
-      if (img->image || c.a > 0) {
+      if (img->picture() || c.a > 0) {
         DrawItem d;
         d.kind = DrawItem::Quad;
         d.dest = p.rect;

@@ -33,6 +33,16 @@ class Canvas : public Component {
 class UiImage : public Component {
  public:
   ImagePtr image;  // none: a solid rectangle of `color`
+  // A picture that a closed panel may never need: made, in place of
+  // `image`, on the first frame it is drawn or when picture() asks for it.
+  std::function<ImagePtr()> makeImage;
+  const ImagePtr& picture() {
+    if (makeImage) {
+      image = makeImage();
+      makeImage = nullptr;
+    }
+    return image;
+  }
   Color color{1, 1, 1, 1};
   bool raycastTarget = true;
 };

@@ -45,7 +45,7 @@ void AddInfoPanel(eng::GameObject& piece) {
   eng::GameObject* info = canvasObj->CreateChild(child::kPanelInfo);
   info->AddComponent<eng::RectTransform>()->rect = kPanelRect;
   auto* bg = info->AddComponent<eng::UiImage>();
-  bg->image = art::Panel(int(kPanelRect.w) * 2, int(kPanelRect.h) * 2, art::PanelStyle::Dark);
+  bg->makeImage = [] { return art::Panel(int(kPanelRect.w) * 2, int(kPanelRect.h) * 2, art::PanelStyle::Dark); };
   bg->raycastTarget = false;  // never blocks the board while a piece is held
   bg->color = {1, 1, 1, 0.88f};
 

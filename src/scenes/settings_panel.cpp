@@ -151,7 +151,8 @@ void AddSettingsPanel(eng::GameObject* canvas) {
     if (auto* rt = h->GetComponent<eng::RectTransform>()) rt->rect.h = height;
     place("Panel", [height](eng::GameObject& o, eng::Rect& r) {
       r.h = height;
-      if (auto* img = o.GetComponent<eng::UiImage>()) img->image = art::Panel(int(r.w), int(height), art::PanelStyle::Paper);
+      if (auto* img = o.GetComponent<eng::UiImage>())
+        img->makeImage = [w = int(r.w), h = int(height)] { return art::Panel(w, h, art::PanelStyle::Paper); };
     });
     for (const char* name : {"JoinUsButton", "CloseButton"})
       place(name, [height](eng::GameObject&, eng::Rect& r) { r.y = height - kBottomRow; });

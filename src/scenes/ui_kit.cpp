@@ -37,7 +37,10 @@ eng::GameObject* MakeGroup(eng::GameObject* parent, const std::string& name, eng
 eng::GameObject* MakePanel(eng::GameObject* parent, const std::string& name, eng::Rect rect,
                            art::PanelStyle style) {
   eng::GameObject* o = Node(parent, name, rect);
-  o->AddComponent<eng::UiImage>()->image = art::Panel(int(rect.w), int(rect.h), style);
+  // Many panels start closed: each is drawn when first shown.
+  o->AddComponent<eng::UiImage>()->makeImage = [w = int(rect.w), h = int(rect.h), style] {
+    return art::Panel(w, h, style);
+  };
   return o;
 }
 

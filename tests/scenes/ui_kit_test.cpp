@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/backend/headless/headless.h"
+#include "engine/draw_list.h"
 #include "support/game_app.h"
 #include "engine/ui.h"
 #include "scenes/ui_kit.h"
@@ -133,11 +134,24 @@ TEST_F(UiKitTest, TextViewScrollsLongTextAndHasACloseButton) {
 TEST_F(UiKitTest, PanelsAndImagesFillTheirRectangles) {
   Show([&](eng::GameObject* canvas) {
     ui::MakePanel(canvas, "Score", {10, 75, 520, 50}, art::PanelStyle::Dark);
+    ui::MakePanel(canvas, "Closed", {10, 200, 330, 210}, art::PanelStyle::Lacquer)->SetActive(false);
     ui::MakeImage(canvas, "Badge", {0, 0, 96, 96}, art::AchievementBadge(3, 96), {1, 1, 1, 0.5f});
     ui::MakeLabel(canvas, "Line", {0, 0, 400, 60}, "主公请落子", 30, ui::palette::kRed, eng::Label::Align::Left);
   });
+  // A panel's picture is made on the first frame that draws it.
   auto* panel = app.Find("Canvas/Score")->GetComponent<eng::UiImage>();
+  auto* closed = app.Find("Canvas/Closed")->GetComponent<eng::UiImage>();
+  EXPECT_EQ(panel->image, nullptr);
+  eng::DrawList list;
+  eng::BuildDrawList(app.engine(), list);
   EXPECT_EQ(panel->image, art::Panel(520, 50, art::PanelStyle::Dark));
+  EXPECT_EQ(closed->image, nullptr) << "a closed panel draws nothing, so nothing is made";
+  closed->gameObject()->SetActive(true);
+  eng::BuildDrawList(app.engine(), list);
+  EXPECT_EQ(closed->image, art::Panel(330, 210, art::PanelStyle::Lacquer));
+  bool drawn = false;
+  for (const eng::DrawItem& d : list.items) drawn |= d.image == closed->image && d.dest.w == 330;
+  EXPECT_TRUE(drawn) << "drawn in the frame that made it";
   EXPECT_EQ(app.Find("Canvas/Score")->GetComponent<eng::RectTransform>()->rect, (eng::Rect{10, 75, 520, 50}));
   EXPECT_FLOAT_EQ(app.Find("Canvas/Badge")->GetComponent<eng::UiImage>()->color.a, 0.5f);
   auto* line = app.Find("Canvas/Line")->GetComponent<eng::Label>();

@@ -280,7 +280,7 @@ TEST_F(SettingsTest, PanelLeavesNoHoleWhereTheUserLinesAreHidden) {
       EXPECT_LE(panel.y + panel.h - (b.y + b.h), 30) << button;
     }
     // The panel's picture is made for its height, not stretched.
-    EXPECT_EQ(app->Find(kSetPanel + "/Panel")->GetComponent<eng::UiImage>()->image->height, int(panel.h));
+    EXPECT_EQ(app->Find(kSetPanel + "/Panel")->GetComponent<eng::UiImage>()->picture()->height, int(panel.h));
   }
 }
 
