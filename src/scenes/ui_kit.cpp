@@ -114,17 +114,26 @@ eng::GameObject* MakeTextView(eng::GameObject* parent, const std::string& name, 
   auto* sv = scroll->AddComponent<eng::ScrollView>();
   // Transparent backing so a drag anywhere in the text scrolls it.
   scroll->AddComponent<eng::UiImage>()->color = {1, 1, 1, 0};
-  float textH = eng::Engine::Get().textMetrics().WrappedHeight(body, kTextSize, scrollRect.w, false);
-  float contentH = std::max(scrollRect.h, textH + 16);
-  eng::GameObject* content = Node(scroll, "Content", {0, 0, scrollRect.w, contentH});
-  auto* text = MakeLabel(content, "Text", {0, 0, scrollRect.w, contentH}, body, kTextSize, palette::kInk,
+  eng::GameObject* content = Node(scroll, "Content", {0, 0, scrollRect.w, scrollRect.h});
+  auto* text = MakeLabel(content, "Text", {0, 0, scrollRect.w, scrollRect.h}, body, kTextSize, palette::kInk,
                          eng::Label::Align::Left);
   text->valign = eng::Label::VAlign::Top;
+  content->AddComponent<FitToText>();
   sv->content = eng::ObjectHandle(content);
 
   MakeButton(view, child::kCloseButton, {rect.w / 2 - 90, rect.h - kBottom + 18, 180, 56}, "关闭",
              art::ButtonStyle::Primary, 24);
   return view;
+}
+
+void FitToText::Start() {
+  auto* rt = gameObject()->GetComponent<eng::RectTransform>();
+  auto* label = gameObject()->GetComponentInChildren<eng::Label>();
+  if (!rt || !label) return;
+  const float textH =
+      eng::Engine::Get().textMetrics().WrappedHeight(label->text, label->fontSize, rt->rect.w, label->bold);
+  rt->rect.h = std::max(rt->rect.h, textH + padding);
+  if (auto* lt = label->gameObject()->GetComponent<eng::RectTransform>()) lt->rect.h = rt->rect.h;
 }
 
 void BalancedLines::LateUpdate() {

@@ -36,6 +36,16 @@ eng::Toggle* MakeToggle(eng::GameObject* parent, const std::string& name, eng::R
 eng::GameObject* MakeTextView(eng::GameObject* parent, const std::string& name, eng::Rect rect,
                               const std::string& title, const std::string& body);
 
+// Makes its object (a text view's content) as tall as the wrapping label
+// under it, and no less than its own height, when it first shows: a long
+// closed text costs no measuring at start (a legal text takes tens of
+// milliseconds).
+class FitToText : public eng::Component {
+ public:
+  float padding = 16;
+  void Start() override;
+};
+
 // Keeps the lines of a wrapping label on its object even: whenever the text
 // changes, the label narrows about its centre to the least width that still
 // takes no more lines than its full width, so no line is left with a lone

@@ -101,6 +101,7 @@ TEST_F(UiKitTest, TextViewScrollsLongTextAndHasACloseButton) {
   Show([&](eng::GameObject* canvas) {
     ui::MakeTextView(canvas, "Agreement", {30, 100, 480, 700}, "用户协议", kLong);
     ui::MakeTextView(canvas, "Short", {30, 100, 480, 700}, "隐私政策", "短文");
+    ui::MakeTextView(canvas, "Closed", {30, 100, 480, 700}, "用户协议", kLong)->SetActive(false);
     eng::Engine::Get()
         .Find("Canvas/Agreement/BTN_Close")
         ->GetComponent<eng::Button>()
@@ -120,6 +121,13 @@ TEST_F(UiKitTest, TextViewScrollsLongTextAndHasACloseButton) {
   float wrapped = app.engine().textMetrics().WrappedHeight(kLong, body->fontSize, viewW, body->bold);
   EXPECT_GE(content->GetComponent<eng::RectTransform>()->rect.h, wrapped);
   EXPECT_GT(scroll->MaxScroll(), 0);
+  // A closed view measures its text when it first opens, before it is drawn.
+  auto* later = app.Find("Canvas/Closed/Scroll")->GetComponent<eng::ScrollView>();
+  EXPECT_EQ(later->MaxScroll(), 0);
+  later->gameObject()->parent()->SetActive(true);
+  app.Step();
+  EXPECT_FLOAT_EQ(later->MaxScroll(), scroll->MaxScroll());
+  later->gameObject()->parent()->SetActive(false);
   scroll->ScrollBy(1e6f);
   EXPECT_FLOAT_EQ(scroll->scrollY, scroll->MaxScroll());
   // Short text does not scroll at all.
