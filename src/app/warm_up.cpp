@@ -12,10 +12,11 @@ namespace zorvat::app {
 WarmUp::WarmUp(eng::Engine& engine) {
   sounds::MusicMadeLater();
   threads_.emplace_back([&engine, go = music_.get_future()]() mutable {
-    art::Board();
+    // What the main page needs too comes first.
     art::Background(screen::kWidth, screen::kHeight);
-    art::FireCircle();
     for (int type = 0; type <= 1; ++type) art::PieceDisc(type);
+    art::Board();
+    art::FireCircle();
     art::LevelGlow();
     art::OwnHoleMarker();
     art::LandingMarker();

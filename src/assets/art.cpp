@@ -1,7 +1,9 @@
 #include "assets/art.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 #include "assets/generate.h"
@@ -19,12 +21,21 @@ using Key = std::tuple<Kind, int, int, int>;
 template <class F>
 eng::ImagePtr Cached(Key key, F&& make) {
   static std::mutex mu;
+  static std::condition_variable madeOne;
   static std::map<Key, eng::ImagePtr> cache;
-  std::lock_guard<std::mutex> lock(mu);
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
+  static std::set<Key> making;
+  std::unique_lock<std::mutex> lock(mu);
+  madeOne.wait(lock, [&] { return cache.count(key) || !making.count(key); });
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  // Drawn outside the lock: the screen asking for a button while the warm-up
+  // draws the board waits for neither.
+  making.insert(key);
+  lock.unlock();
   eng::ImagePtr img = make();
+  lock.lock();
+  making.erase(key);
   cache.emplace(key, img);
+  madeOne.notify_all();
   return img;
 }
 
@@ -68,7 +79,7 @@ eng::ImagePtr AchievementBadge(int index, int size) {
   return Cached({Kind::Badge, index, size, 0}, [&] { return gen::AchievementBadge(index, size); });
 }
 eng::ImagePtr UnearnedBadge(int index, int size) {
-  // Made from the coloured medal outside the cache's lock, which it takes too.
+  // Made from the coloured medal, which has a place in the cache of its own.
   eng::ImagePtr colour = AchievementBadge(index, size);
   return Cached({Kind::Badge, index, size, 1}, [&] {
     auto img = std::make_shared<eng::Image>(colour->width, colour->height);
