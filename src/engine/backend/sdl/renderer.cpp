@@ -418,6 +418,17 @@ static bool AllOpaque(const Image& img) {
   return true;
 }
 
+// A solid picture has no edges to bleed: it goes up as it is, without a copy
+// (the backdrop's is 2 MB).
+static void Upload(SDL_Texture* tex, const Image& img, bool solid) {
+  if (solid) {
+    SDL_UpdateTexture(tex, nullptr, img.pixels.data(), img.width * 4);
+    return;
+  }
+  const std::vector<uint32_t> px = BleedEdges(img);
+  SDL_UpdateTexture(tex, nullptr, px.data(), img.width * 4);
+}
+
 SDL_Texture* DrawListRenderer::ImageTexture(const ImagePtr& img, bool* opaque) {
   if (img->width <= 0 || img->height <= 0 ||
       img->pixels.size() < size_t(img->width) * size_t(img->height))
@@ -432,10 +443,9 @@ SDL_Texture* DrawListRenderer::ImageTexture(const ImagePtr& img, bool* opaque) {
     int w = 0, h = 0;
     SDL_QueryTexture(e.tex, nullptr, nullptr, &w, &h);
     if (e.image.lock() == img && w == img->width && h == img->height) {
-      auto px = BleedEdges(*img);
-      SDL_UpdateTexture(e.tex, nullptr, px.data(), img->width * 4);
       e.version = img->version;
       e.opaque = AllOpaque(*img);
+      Upload(e.tex, *img, e.opaque);
       if (opaque) *opaque = e.opaque;
       return e.tex;
     }
@@ -448,11 +458,10 @@ SDL_Texture* DrawListRenderer::ImageTexture(const ImagePtr& img, bool* opaque) {
     log::Error("cannot create a texture for " + img->debugName + ": " + SDL_GetError());
     return nullptr;
   }
-  auto px = BleedEdges(*img);
-  SDL_UpdateTexture(tex, nullptr, px.data(), img->width * 4);
+  const bool solid = AllOpaque(*img);
+  Upload(tex, *img, solid);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  bool solid = AllOpaque(*img);
   images_[img->id] = {img, img->version, tex, solid};
   if (opaque) *opaque = solid;
   return tex;
