@@ -13,8 +13,8 @@ namespace zorvat::app {
 // threads, so that the work overlaps opening the window. Their caches are
 // shared and locked; a scene asking early simply waits for the piece. The
 // music, the slowest of all, waits for the first frame; the screen starts
-// without it and its sound manager gets it when made. Must go before
-// `engine`, which gets the music through a posted call.
+// without it and its sound manager gets it when made, through a call posted
+// to `engine`: declared after the engine, so that it is joined first.
 class WarmUp {
  public:
   explicit WarmUp(eng::Engine& engine);
