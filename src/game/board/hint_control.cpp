@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 #include "engine/log.h"
 #include "game/board/board_space.h"
@@ -105,14 +106,27 @@ void HintControl::Ask() {
   });
   // The worker touches nothing but its copies; the answer comes back through
   // the engine's queue and is dropped if the board has moved on since.
-  worker_ = std::thread([self, mode, position, cancel = cancel_, generation] {
+  auto search = [self, mode, position, cancel = cancel_, generation] {
     const auto start = std::chrono::steady_clock::now();
-    solver::Hint h = solver::BestMove(position, mode, cancel.get());
+    solver::Hint h;
+    try {
+      h = solver::BestMove(position, mode, cancel.get());
+    } catch (const std::exception&) {
+      h.verdict = solver::Verdict::kCancelled;  // out of memory: the adviser gives up
+    }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     eng::Engine::Get().Post([self, h, generation, ms] {
       if (self && self->generation_ == generation) self->Show(h, ms);
     });
-  });
+  };
+  try {
+    worker_ = std::thread(std::move(search));
+  } catch (const std::system_error& e) {
+    eng::log::Error(std::string("adviser: no thread to think on: ") + e.what());
+    solver::Hint none;
+    none.verdict = solver::Verdict::kCancelled;
+    Show(none, 0);
+  }
 }
 
 void HintControl::Show(const solver::Hint& h, double ms) {
