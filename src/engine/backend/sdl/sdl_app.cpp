@@ -65,7 +65,15 @@ void DeliverKey(Engine& engine, const SDL_KeyboardEvent& k) {
 
 }  // namespace
 
-SdlApp::SdlApp() = default;
+SdlApp::SdlApp() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  // Nothing here takes typed text, so X's compose table, which its input
+  // method would parse on every start (10 ms), is of no use. A compose file
+  // the user chose stays. Set here, before the program starts other threads:
+  // the environment is not safe to change while another thread reads it.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
+#endif
+}
 
 SdlApp::~SdlApp() {
   draw_.reset();
@@ -80,12 +88,6 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-#if defined(__linux__) && !defined(__ANDROID__)
-  // Nothing here takes typed text, so X's compose table, which its input
-  // method would parse on every start (10 ms), is of no use. A compose file
-  // the user chose stays.
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
-#endif
   // Only video: joysticks or sensors would make SDL poll instead of sleep.
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display: set DISPLAY or run under Xvfb (") + SDL_GetError() + ")";

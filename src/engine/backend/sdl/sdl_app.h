@@ -38,6 +38,7 @@ struct WindowOptions {
 // outlive the engine it is attached to.
 class SdlApp {
  public:
+  // Make it before starting threads: it sets up the process's environment.
   SdlApp();
   ~SdlApp();
   SdlApp(const SdlApp&) = delete;
