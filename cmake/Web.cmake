@@ -47,7 +47,8 @@ zorvat_web_lib(PkgConfig::CURL)
 zorvat_web_lib(nlohmann_json::nlohmann_json INCLUDES include)
 
 # The site: index.html, index.js, index.wasm, index.data (faces and the
-# shipped settings), index.worker.js, in <build>/site.
+# shipped settings), index.worker.js, manifest.webmanifest, sw.js and the
+# icons, in <build>/site.
 function(zorvat_web_site target)
   set(_site "${CMAKE_BINARY_DIR}/site")
   set(_fonts "${CMAKE_BINARY_DIR}/web-fonts")
@@ -73,6 +74,19 @@ function(zorvat_web_site target)
     COMMAND ${CMAKE_COMMAND} -E copy "${_web}/index.html" "${_site}/index.html"
     DEPENDS "${_web}/index.html" VERBATIM)
   add_custom_target(zorvat_web_page ALL DEPENDS "${_site}/index.html")
+  # The manifest and the service worker, versioned by a hash of the files it
+  # keeps: made after the link, from the files as built.
+  set(ZORVAT_WEB_ICONS "" CACHE PATH "A hicolor folder drawn by zorvat_icon, for the manifest's icons (optional)")
+  set(_icon_pngs "")
+  if(ZORVAT_WEB_ICONS)
+    file(GLOB _icon_pngs CONFIGURE_DEPENDS "${ZORVAT_WEB_ICONS}/*/apps/zorvat.png")
+  endif()
+  add_custom_command(OUTPUT "${_site}/sw.js" "${_site}/manifest.webmanifest"
+    COMMAND python3 "${_web}/make_offline.py" --site "${_site}" --icons "${ZORVAT_WEB_ICONS}"
+    DEPENDS ${target} "$<TARGET_FILE:${target}>" "${_site}/index.html" "${_web}/make_offline.py" "${_web}/sw.js"
+            ${_icon_pngs}
+    COMMENT "Writing the manifest and the service worker" VERBATIM)
+  add_custom_target(zorvat_web_offline ALL DEPENDS "${_site}/sw.js" "${_site}/manifest.webmanifest")
   target_link_options(${target} PRIVATE
     "SHELL:-s PTHREAD_POOL_SIZE=6"
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"

@@ -1,10 +1,13 @@
 // The web build in Debian's headless chromium, from a local server: the main
 // page draws; in the normal mode a soldier dragged with the pointer from hole
 // (3, 1) to (3, 3) stores the best score 1, which a reload keeps and cleared
-// site storage forgets. Screenshots of both scenes go to --out.
+// site storage forgets. The manifest is served with its fields; the service
+// worker keeps the files, a new build replaces its cache, and with the
+// server gone a reload still draws. Screenshots of both scenes go to --out.
+// The site is served from a copy, which the check changes for the new build.
 //   node tools/web/browser_check.mjs [--site DIR] [--out DIR] [--chromium PATH]
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -32,9 +35,12 @@ if (!opts.chromium) {
   }
 }
 
+const site = mkdtempSync(path.join(tmpdir(), 'zorvat-site-'));
+cpSync(opts.site, site, { recursive: true });
+
 function startServer() {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(here, 'serve.py'), opts.site, '--port', '0', '--quiet'],
+    const server = spawn('python3', [path.join(here, 'serve.py'), site, '--port', '0', '--quiet'],
                          { stdio: ['ignore', 'pipe', 'inherit'] });
     server.on('exit', (code) => reject(new Error(`the server stopped (${code})`)));
     server.stdout.on('data', (chunk) => {
@@ -135,6 +141,87 @@ try {
   await clearStorage();
   await open(() => page.reload({ waitUntil: 'load' }));
   check(await bestScore() === 0, 'cleared site storage starts with defaults');
+
+  // The manifest, as the page links it.
+  const manifestUrl = await page.evaluate(() => document.querySelector('link[rel="manifest"]')?.href);
+  check(!!manifestUrl, 'the page links a manifest');
+  const mres = await fetch(manifestUrl);
+  check(mres.ok && mres.headers.get('content-type') === 'application/manifest+json',
+        `the manifest is served as application/manifest+json (HTTP ${mres.status}, ${mres.headers.get('content-type')})`);
+  const manifest = JSON.parse(await mres.text());
+  const expected = { name: 'Zorvat', display: 'standalone', orientation: 'portrait',
+                     theme_color: '#2b1d14', background_color: '#16100c' };
+  for (const [key, value] of Object.entries(expected)) {
+    check(manifest[key] === value, `manifest: ${key} is ${JSON.stringify(value)} (${JSON.stringify(manifest[key])})`);
+  }
+  check(new URL(manifest.start_url, manifestUrl).href === new URL('./', url).href,
+        `manifest: start_url ${JSON.stringify(manifest.start_url)} is the page`);
+  // Each icon listed is a PNG of the size it claims; a build with no icon tool lists none.
+  check(Array.isArray(manifest.icons), `manifest: icons is a list (${manifest.icons?.length} icons)`);
+  for (const icon of manifest.icons) {
+    const r = await fetch(new URL(icon.src, manifestUrl));
+    const b = Buffer.from(await r.arrayBuffer());
+    const ok = r.ok && b.length > 24 && b.toString('latin1', 1, 4) === 'PNG' &&
+               `${b.readUInt32BE(16)}x${b.readUInt32BE(20)}` === icon.sizes;
+    check(ok, `manifest: icon ${icon.src} is a ${icon.sizes} PNG`);
+  }
+
+  // The service worker: active, its cache named by the build's version and
+  // holding every file the page needs.
+  const version = (site) => /const VERSION = '([0-9a-f]+)'/.exec(readFileSync(path.join(site, 'sw.js'), 'utf8'))[1];
+  async function offlineState() {
+    return page.evaluate(async () => {
+      const reg = await Promise.race([navigator.serviceWorker.ready,
+                                      new Promise((r) => setTimeout(() => r(null), 20000))]);
+      const keys = await caches.keys();
+      const cached = keys.length ? (await (await caches.open(keys[0])).keys()).map((r) => r.url) : [];
+      return { state: reg?.active?.state, keys, cached, controlled: !!navigator.serviceWorker.controller };
+    });
+  }
+  let sw = await offlineState();
+  check(sw.state === 'activated', `the service worker is active (${sw.state})`);
+  const files = ['index.html', 'index.js', 'index.wasm', 'index.data', 'index.worker.js', 'manifest.webmanifest',
+                 ...manifest.icons.map((i) => i.src)];
+  const v1 = version(site);
+  check(sw.keys.length === 1 && sw.keys[0] === `zorvat-${v1}`, `one cache, of this build (${sw.keys.join(', ')})`);
+  const missing = files.filter((f) => !sw.cached.includes(new URL(f, url).href));
+  check(missing.length === 0 && sw.cached.length === files.length,
+        `the cache holds the page's ${files.length} files (${sw.cached.length} kept${missing.length ? `, missing ${missing}` : ''})`);
+
+  // A new build (here: a changed page) is a new version; once no page runs
+  // the old one, its cache replaces the old.
+  appendFileSync(path.join(site, 'index.html'), '<!-- a new build -->\n');
+  execFileSync('python3', [path.join(here, 'make_offline.py'), '--site', site]);
+  const v2 = version(site);
+  check(v2 !== v1, `a changed file makes a new version (${v1} -> ${v2})`);
+  await page.evaluate(async () => {
+    const reg = await navigator.serviceWorker.getRegistration();
+    await reg.update();
+    const w = reg.installing || reg.waiting;
+    if (w && w.state !== 'installed') {
+      await new Promise((r) => w.addEventListener('statechange', () => { if (w.state !== 'installing') r(); }));
+    }
+  });
+  await page.goto('about:blank');
+  await open(() => page.goto(url, { waitUntil: 'load' }));
+  for (let i = 0; i < 100; ++i) {
+    sw = await offlineState();
+    if (sw.keys.length === 1 && sw.keys[0] === `zorvat-${v2}`) break;
+    await sleep(100);
+  }
+  check(sw.keys.length === 1 && sw.keys[0] === `zorvat-${v2}`, `the new version's cache replaced the old (${sw.keys.join(', ')})`);
+  check(sw.controlled, 'the page is served by the service worker');
+
+  // Offline: the browser's network off and the server gone.
+  server.removeAllListeners('exit');
+  server.kill();
+  await new Promise((r) => server.once('exit', r));
+  await page.setOfflineMode(true);
+  await open(() => page.reload({ waitUntil: 'load' }));
+  check(await page.evaluate(() => self.crossOriginIsolated), 'offline, the page is still cross-origin isolated');
+  // open() above throws when no first frame comes.
+  console.log('browser_check: ok: offline, a reload draws the first frame');
+  await page.screenshot({ path: path.join(opts.out, 'web-offline.png') });
   console.log(`browser_check: screenshots in ${path.resolve(opts.out)}`);
 } catch (e) {
   console.error(`browser_check: FAILED: ${e.message}`);
@@ -145,5 +232,6 @@ try {
   server.removeAllListeners('exit');
   server.kill();
   rmSync(profile, { recursive: true, force: true });
+  rmSync(site, { recursive: true, force: true });
 }
 process.exit(failed ? 1 : 0);

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds the web version into a folder of static files:
-#   build-web/site/{index.html,index.js,index.wasm,index.data,index.worker.js}
+#   build-web/site/{index.html,index.js,index.wasm,index.data,index.worker.js,
+#                   manifest.webmanifest,sw.js,icons/}
 # Installs what is missing (tools/web/setup.sh), builds the C libraries once
 # into a cache (tools/web/build-libs.sh), then the game with emcc.
 # SKIP_SETUP=1 skips the installing; BUILD_DIR chooses the build folder.
+# The manifest's icons are those the desktop build's icon tool drew:
+# ZORVAT_WEB_ICONS names its hicolor folder, else the first desktop build
+# here that has one is used, else the manifest has no icons.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD_DIR:-$ROOT/build-web}
@@ -14,17 +18,28 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 [[ ${SKIP_SETUP:-0} == 1 ]] || "$ROOT/tools/web/setup.sh"
 "$ROOT/tools/web/build-libs.sh"
 
+icons=${ZORVAT_WEB_ICONS:-}
+if [[ -z $icons ]]; then
+  for d in build-release build-rel build-test; do
+    if [[ -f $ROOT/$d/icons/hicolor/256x256/apps/zorvat.png ]]; then icons=$ROOT/$d/icons/hicolor; break; fi
+  done
+fi
+echo "web build: icons from ${icons:-nowhere (none in the manifest)}"
+
 t0=$SECONDS
 if [[ ! -f $BUILD/CMakeCache.txt ]]; then
   emcmake cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DZORVAT_TESTS=OFF -DZORVAT_BENCH=OFF -DZORVAT_WEB_PREFIX="$CACHE/prefix"
+    -DZORVAT_TESTS=OFF -DZORVAT_BENCH=OFF -DZORVAT_WEB_PREFIX="$CACHE/prefix" -DZORVAT_WEB_ICONS="$icons"
+else
+  cmake "$BUILD" -DZORVAT_WEB_ICONS="$icons" >/dev/null
 fi
 cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
 echo "web build: game built in $((SECONDS - t0)) s"
 
 site=$BUILD/site
 total=0 gz=0
-for f in "$site"/index.*; do
+for f in "$site"/index.* "$site"/manifest.webmanifest "$site"/sw.js "$site"/icons/*.png; do
+  [[ -f $f ]] || continue
   n=$(stat -c %s "$f"); z=$(gzip -9 -c "$f" | wc -c)
   total=$((total + n)); gz=$((gz + z))
   printf 'web build: %-18s %9d bytes, %9d gzip -9\n' "$(basename "$f")" "$n" "$z"

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Writes the web app manifest and the service worker into the site folder.
+
+The service worker keeps the page's static files so the game starts offline
+after one visit. Its cache is named by a hash of those files, so a new build
+is a new service worker, whose cache replaces the old one."""
+import argparse
+import hashlib
+import json
+import os
+import re
+import shutil
+import struct
+import sys
+
+# The files the page needs to start; each must be in the site.
+PAGE_FILES = ["index.html", "index.js", "index.wasm", "index.data", "index.worker.js"]
+MANIFEST = "manifest.webmanifest"
+# Colours of the game's palette: the ink of its panels, and the letterbox
+# behind the picture (the splash before the first frame).
+THEME_COLOR = "#2b1d14"
+BACKGROUND_COLOR = "#16100c"
+# The home screen wants large icons; the small hicolor sizes are not listed.
+MIN_ICON = 96
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def icons_from(hicolor):
+    """(size, path) of each square zorvat.png of MIN_ICON pixels or more."""
+    found = []
+    if not hicolor:
+        return found
+    if not os.path.isdir(hicolor):
+        sys.exit(f"make_offline: no icon folder {hicolor}")
+    for name in sorted(os.listdir(hicolor)):
+        m = re.fullmatch(r"(\d+)x\1", name)
+        path = os.path.join(hicolor, name, "apps", "zorvat.png")
+        if not m or not os.path.isfile(path):
+            continue
+        size = int(m.group(1))
+        if size >= MIN_ICON and png_size(path) == (size, size):
+            found.append((size, path))
+    return sorted(found)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--site", required=True)
+    ap.add_argument("--icons", default=None,
+                    help="a hicolor folder drawn by zorvat_icon ('' for none); without it the site's icons stay")
+    a = ap.parse_args()
+    site = a.site
+    for f in PAGE_FILES:
+        if not os.path.isfile(os.path.join(site, f)):
+            sys.exit(f"make_offline: {f} is missing from {site}")
+
+    icon_dir = os.path.join(site, "icons")
+    if a.icons is None:
+        kept = []
+        for name in os.listdir(icon_dir) if os.path.isdir(icon_dir) else []:
+            m = re.fullmatch(r"zorvat-(\d+)\.png", name)
+            if m and png_size(os.path.join(icon_dir, name)) == (int(m.group(1)),) * 2:
+                kept.append(int(m.group(1)))
+        sizes = sorted(kept)
+    else:
+        # Icons of an earlier run that this one does not list must not linger.
+        shutil.rmtree(icon_dir, ignore_errors=True)
+        sizes = []
+        for size, src in icons_from(a.icons):
+            os.makedirs(icon_dir, exist_ok=True)
+            shutil.copyfile(src, os.path.join(icon_dir, f"zorvat-{size}.png"))
+            sizes.append(size)
+    icons = [{"src": f"icons/zorvat-{size}.png", "sizes": f"{size}x{size}", "type": "image/png", "purpose": "any"}
+             for size in sizes]
+
+    manifest = {
+        "name": "Zorvat",
+        "short_name": "Zorvat",
+        "lang": "zh-Hans",
+        "start_url": "./",
+        "scope": "./",
+        "display": "standalone",
+        "orientation": "portrait",
+        "theme_color": THEME_COLOR,
+        "background_color": BACKGROUND_COLOR,
+        "icons": icons,
+    }
+    with open(os.path.join(site, MANIFEST), "w", encoding="utf-8") as f:
+        json.dump(manifest, f, ensure_ascii=False, indent=2)
+        f.write("\n")
+
+    files = PAGE_FILES + [MANIFEST] + [i["src"] for i in icons]
+    digests = {}
+    version = hashlib.sha256()
+    for name in files:
+        with open(os.path.join(site, name), "rb") as f:
+            d = hashlib.sha256(f.read()).hexdigest()
+        digests[name] = d
+        version.update(f"{name}\0{d}\n".encode())
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "sw.js"), encoding="utf-8") as f:
+        body = f.read()
+    head = (f"const VERSION = '{version.hexdigest()[:16]}';\n"
+            f"const FILES = {json.dumps(digests, indent=2)};\n")
+    tmp = os.path.join(site, "sw.js.tmp")
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write("// Made by tools/web/make_offline.py from tools/web/sw.js.\n" + head + body)
+    os.replace(tmp, os.path.join(site, "sw.js"))
+    print(f"make_offline: {len(files)} files, version {version.hexdigest()[:16]}, {len(icons)} icons")
+
+
+if __name__ == "__main__":
+    main()
