@@ -72,15 +72,19 @@ try {
   mkdirSync(opts.out, { recursive: true });
   browser = await puppeteer.launch({ executablePath: opts.chromium, args, headless: true,
                                      defaultViewport: { width: 540, height: 960, deviceScaleFactor: 1 } });
-  const page = await browser.newPage();
   let onFrame = () => {};
-  page.on('console', (m) => {
-    const text = m.text();
-    lines.push(text);
-    if (text.includes('first frame after')) onFrame(text);
-  });
-  page.on('pageerror', (e) => lines.push(`page error: ${e.message}`));
-  page.on('response', (r) => { if (r.status() >= 400) lines.push(`HTTP ${r.status()} for ${r.url()}`); });
+  async function newTab() {
+    const tab = await browser.newPage();
+    tab.on('console', (m) => {
+      const text = m.text();
+      lines.push(text);
+      if (text.includes('first frame after')) onFrame(text);
+    });
+    tab.on('pageerror', (e) => lines.push(`page error: ${e.message}`));
+    tab.on('response', (r) => { if (r.status() >= 400) lines.push(`HTTP ${r.status()} for ${r.url()}`); });
+    return tab;
+  }
+  let page = await newTab();
   // Loads (or reloads) the page and waits for the game's first picture.
   async function open(go) {
     const drawn = new Promise((resolve) => { onFrame = resolve; });
@@ -194,20 +198,27 @@ try {
   execFileSync('python3', [path.join(here, 'make_offline.py'), '--site', site]);
   const v2 = version(site);
   check(v2 !== v1, `a changed file makes a new version (${v1} -> ${v2})`);
-  await page.evaluate(async () => {
+  const waiting = await page.evaluate(async () => {
     const reg = await navigator.serviceWorker.getRegistration();
     await reg.update();
-    const w = reg.installing || reg.waiting;
-    if (w && w.state !== 'installed') {
-      await new Promise((r) => w.addEventListener('statechange', () => { if (w.state !== 'installing') r(); }));
-    }
+    for (let i = 0; i < 400 && !reg.waiting && reg.installing; ++i) await new Promise((r) => setTimeout(r, 50));
+    return reg.waiting?.state;
   });
-  await page.goto('about:blank');
-  await open(() => page.goto(url, { waitUntil: 'load' }));
-  for (let i = 0; i < 100; ++i) {
-    sw = await offlineState();
-    if (sw.keys.length === 1 && sw.keys[0] === `zorvat-${v2}`) break;
-    await sleep(100);
+  check(waiting === 'installed', `the new version installs and waits for the old one's page to go (${waiting})`);
+  // A closed tab is no page of the old version any more (one navigated away
+  // may still be kept for the back button); the new version takes over a
+  // moment after the last one closes, so a tab opened too soon gets the old.
+  const current = () => sw.keys.length === 1 && sw.keys[0] === `zorvat-${v2}`;
+  for (let attempt = 0; attempt < 5 && !current(); ++attempt) {
+    const blank = await newTab();
+    await page.close();
+    page = blank;
+    await sleep(500 * (attempt + 1));
+    await open(() => page.goto(url, { waitUntil: 'load' }));
+    for (let i = 0; i < 20 && !current(); ++i) {
+      sw = await offlineState();
+      await sleep(100);
+    }
   }
   check(sw.keys.length === 1 && sw.keys[0] === `zorvat-${v2}`, `the new version's cache replaced the old (${sw.keys.join(', ')})`);
   check(sw.controlled, 'the page is served by the service worker');

@@ -107,6 +107,8 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     with open(os.path.join(here, "sw.js"), encoding="utf-8") as f:
         body = f.read()
+    # The worker's own code is part of the version too.
+    version.update(body.encode())
     head = (f"const VERSION = '{version.hexdigest()[:16]}';\n"
             f"const FILES = {json.dumps(digests, indent=2)};\n")
     tmp = os.path.join(site, "sw.js.tmp")
