@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cors.h"
+
 namespace cloud {
 
 const char* usage_text() {
@@ -26,6 +28,7 @@ const char* usage_text() {
          "  --token-ttl SECONDS     lifetime of an access token (default 7200)\n"
          "  --token-grace SECONDS   how long the previous token still works after a new one (default 300)\n"
          "  --ready-file PATH       write the service URL there once listening\n"
+         "  --cors-origin ORIGIN    let a web page from ORIGIN (https://host:port) call the API (repeatable)\n"
          "  --help, --version\n";
 }
 
@@ -105,6 +108,13 @@ Options parse_args(int argc, char** argv) {
     else if (a == "--token-ttl") o.token_ttl = parse_seconds(a, next());
     else if (a == "--token-grace") o.token_grace = parse_seconds(a, next());
     else if (a == "--ready-file") o.ready_file = next();
+    else if (a == "--cors-origin") {
+      try {
+        o.cors_origins.push_back(checked_origin(next()));
+      } catch (const std::invalid_argument& e) {
+        throw UsageError("--cors-origin: " + std::string(e.what()));
+      }
+    }
     else if (a == "--app-secret" || a == "--secret")
       throw UsageError(a + " is not accepted: the command line is visible to every user; use --app-secret-file");
     else throw UsageError("unknown option " + a);

@@ -19,6 +19,7 @@ struct Options {
   std::string secret_file;
   std::optional<int64_t> token_ttl, token_grace;
   std::string ready_file;
+  std::vector<std::string> cors_origins;  // --cors-origin, checked
   bool help = false;
   bool version = false;
 };

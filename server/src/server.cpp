@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "cors.h"
 #include "tls.h"
 
 namespace cloud {
@@ -127,13 +128,26 @@ void CloudServer::start() {
     res.status = r.status;
     res.set_content(r.body, "application/json");
   };
+  // Cross-origin headers go on every answer; an allowed preflight is answered
+  // here, before the API (which would call OPTIONS a wrong method).
+  srv.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    CorsAnswer c = cors_answer(options_.cors_origins, req.method, req.get_header_value("Origin"),
+                               req.get_header_value("Access-Control-Request-Method"));
+    for (auto& [k, v] : c.headers) res.set_header(k, v);
+    if (!c.preflight) return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 204;
+    return httplib::Server::HandlerResponse::Handled;
+  });
   srv.Get(".*", handler);
   srv.Post(".*", handler);
   srv.Put(".*", handler);
   srv.Delete(".*", handler);
   srv.Patch(".*", handler);
   srv.Options(".*", handler);
-  srv.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+  srv.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // Refused before routing, so the page may still read why.
+    for (auto& [k, v] : cors_answer(options_.cors_origins, req.method, req.get_header_value("Origin"), "").headers)
+      res.set_header(k, v);
     // httplib answers an oversized body itself; give it the API's envelope.
     if (res.status == 413) {
       res.status = 200;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cors.h"
 #include "server.h"
 #include "tls.h"
 
@@ -148,6 +149,98 @@ TEST(Options, SecretNeverOnCommandLine) {
   EXPECT_EQ(o.token_ttl, 60);
   const char* badport[] = {"zorvat-cloud", "--listen", "127.0.0.1:99999"};
   EXPECT_THROW(parse_args(3, const_cast<char**>(badport)), UsageError);
+}
+
+}  // namespace
+}  // namespace cloud
+
+namespace cloud {
+namespace {
+
+TEST(Cors, Origins) {
+  struct Case {
+    const char* origin;
+    bool ok;
+  } cases[] = {
+      {"https://play.example", true}, {"http://localhost:8080", true}, {"https://[::1]:8443", true},
+      {"*", false}, {"null", false}, {"https://play.example/", false}, {"https://play.example/x", false},
+      {"https://*.example", false}, {"ftp://play.example", false}, {"https://", false}, {"play.example", false},
+      {"https://a.example, https://b.example", false},
+  };
+  for (auto& c : cases) {
+    if (c.ok) {
+      EXPECT_EQ(checked_origin(c.origin), c.origin);
+    } else {
+      EXPECT_THROW(checked_origin(c.origin), std::invalid_argument) << c.origin;
+    }
+  }
+  const char* star[] = {"zorvat-cloud", "--cors-origin", "*"};
+  EXPECT_THROW(parse_args(3, const_cast<char**>(star)), UsageError);
+  const char* two[] = {"zorvat-cloud", "--cors-origin", "https://a.example", "--cors-origin=http://localhost:8080"};
+  EXPECT_EQ(parse_args(4, const_cast<char**>(two)).cors_origins,
+            (std::vector<std::string>{"https://a.example", "http://localhost:8080"}));
+}
+
+// Over the wire: what a browser would see for each origin and kind of request.
+TEST(Cors, Answers) {
+  const std::string page = "http://localhost:8080";
+  struct Case {
+    const char* what;
+    bool configured;       // --cors-origin page given
+    std::string origin;    // "" = no Origin header
+    bool preflight;        // OPTIONS with Access-Control-Request-Method: POST
+    bool allow;            // Access-Control-Allow-Origin expected (and equal to origin)
+    int status;
+  } cases[] = {
+      {"allowed origin, POST", true, page, false, true, 200},
+      {"other origin, POST", true, "https://evil.example", false, false, 200},
+      {"no origin, POST", true, "", false, false, 200},
+      {"allowed origin, preflight", true, page, true, true, 204},
+      {"other origin, preflight", true, "https://evil.example", true, false, 200},
+      {"same host, other port", true, "http://localhost:8081", false, false, 200},
+      {"not configured, POST", false, page, false, false, 200},
+      {"not configured, preflight", false, page, true, false, 200},
+  };
+  TempDir tmp;
+  for (bool configured : {true, false}) {
+    Options o = options_for(tmp.path + (configured ? "/on" : "/off"));
+    if (configured) o.cors_origins = {page};
+    CloudServer server(o);
+    server.start();
+    httplib::SSLClient cli("127.0.0.1", Client::port_of(server.url()));
+    cli.set_ca_cert_path(server.cert_path().c_str());
+    cli.enable_server_certificate_verification(true);
+    for (auto& c : cases) {
+      if (c.configured != configured) continue;
+      SCOPED_TRACE(c.what);
+      httplib::Headers h;
+      if (!c.origin.empty()) h.emplace("Origin", c.origin);
+      if (c.preflight) {
+        h.emplace("Access-Control-Request-Method", "POST");
+        h.emplace("Access-Control-Request-Headers", "content-type");
+      }
+      auto r = c.preflight ? cli.Options("/tcb/databasequery?access_token=x", h)
+                           : cli.Post("/tcb/databasequery?access_token=x", h, "{}", "application/json");
+      ASSERT_TRUE(r) << int(r.error());
+      EXPECT_EQ(r->status, c.status);
+      EXPECT_EQ(r->has_header("Access-Control-Allow-Origin"), c.allow);
+      if (c.allow) {
+        EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), c.origin);
+      }
+      EXPECT_FALSE(r->has_header("Access-Control-Allow-Credentials"));
+      EXPECT_EQ(r->get_header_value("Vary"), configured ? "Origin" : "");
+      EXPECT_EQ(r->has_header("Access-Control-Allow-Methods"), c.allow && c.preflight);
+      if (c.allow && c.preflight) {
+        EXPECT_EQ(r->get_header_value("Access-Control-Allow-Methods"), "POST");
+        EXPECT_EQ(r->get_header_value("Access-Control-Allow-Headers"), "Content-Type");
+        EXPECT_EQ(r->body, "");
+      } else {
+        // Everything else still reaches the API, which answers in its envelope.
+        Json body = Json::parse(r->body, nullptr, false);
+        EXPECT_TRUE(body.is_object() && body.contains("errcode")) << r->body;
+      }
+    }
+  }
 }
 
 }  // namespace
