@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test, the
-# real-window ones under Xvfb included; then builds again with
+# real-window ones under Xvfb included; then the web build and its test in
+# a headless browser (ZORVAT_WEB=0 leaves them out); then builds again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs the unit and
 # real-window tests on that build.
 set -euo pipefail
@@ -16,6 +17,12 @@ cmake --build "$BUILD" -j "$JOBS"
 # status says whether either failed.
 status=0
 (cd "$BUILD" && ctest --output-on-failure -j "$JOBS") || status=1
+
+# The web build installs its own compiler and browser; its C libraries are
+# built once per machine into a cache (tools/web/build-libs.sh).
+if [[ ${ZORVAT_WEB:-1} != 0 ]]; then
+  ZORVAT_DESKTOP_BUILD=$BUILD "$ROOT/tools/web/test.sh" || status=1
+fi
 
 # Any finding fails: UBSan stops at the first, LeakSanitizer fails the exit
 # status of a process that leaked outside tools/lsan.supp.
