@@ -38,7 +38,7 @@ echo "web build: game built in $((SECONDS - t0)) s"
 
 site=$BUILD/site
 total=0 gz=0
-for f in "$site"/index.* "$site"/manifest.webmanifest "$site"/sw.js "$site"/icons/*.png; do
+for f in "$site"/index.* "$site"/settings.json "$site"/manifest.webmanifest "$site"/sw.js "$site"/icons/*.png; do
   [[ -f $f ]] || continue
   n=$(stat -c %s "$f"); z=$(gzip -9 -c "$f" | wc -c)
   total=$((total + n)); gz=$((gz + z))
