@@ -394,7 +394,10 @@ try {
   const waiting = await page.evaluate(async () => {
     const reg = await navigator.serviceWorker.getRegistration();
     await reg.update();
-    for (let i = 0; i < 400 && !reg.waiting && reg.installing; ++i) await new Promise((r) => setTimeout(r, 50));
+    // The worker may show as waiting a moment before its state says installed.
+    for (let i = 0; i < 400 && reg.waiting?.state !== 'installed' && (reg.installing || reg.waiting); ++i) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
     return reg.waiting?.state;
   });
   check(waiting === 'installed', `the new version installs and waits for the old one's page to go (${waiting})`);
