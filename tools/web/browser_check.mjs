@@ -86,10 +86,10 @@ async function startCloud() {
   return { proc, url: readFileSync(ready, 'utf8').trim(), cert, spki, secret: readFileSync(path.join(cloudDir, 'app-secret'), 'utf8').trim() };
 }
 // One exchange with the stand-in from here, its certificate checked.
-function cloudCall(method, pathAndQuery, body) {
+function cloudCall(method, pathAndQuery, body, headers = {}) {
   return new Promise((resolve, reject) => {
     const req = https.request(cloud.url + pathAndQuery, { method, ca: cloud.cert,
-      headers: body ? { 'Content-Type': 'application/json' } : {} }, (res) => {
+      headers: body ? { 'Content-Type': 'application/json', ...headers } : headers }, (res) => {
       let text = '';
       res.on('data', (c) => { text += c; });
       res.on('end', () => resolve(JSON.parse(text)));
@@ -256,10 +256,16 @@ try {
     check(/^GET \/zorvat\/web-token 200$/m.test(cloudLog), 'the page took its token from the relay');
     const pageAsked = cloudLog.split('\n').filter((l) => l.startsWith('GET /cgi-bin/token')).length;
     check(pageAsked === 1, `the only token request with the secret was this check's own (${pageAsked})`);
+    // The relay shares its token with every page: the one this page holds.
+    const shared = await cloudCall('GET', '/zorvat/web-token', undefined, { Origin: origin });
+    const gameLog = await page.evaluate(() => FS.readFile('/zorvat/zorvat.log', { encoding: 'utf8' }));
+    const leaks = [shared.access_token, tok.access_token, cloud.secret].filter(
+      (t) => !t || gameLog.includes(t) || lines.some((l) => l.includes(t)));
+    check(shared.access_token?.length >= 64 && leaks.length === 0,
+          'neither the page\'s token nor the check\'s nor the secret is in the game\'s log or the console');
 
     // Cleared site storage forgets the account: the login window again.
     await clearStorage();
-    await open(() => page.reload({ waitUntil: 'load' }));
     await open(() => page.goto(url, { waitUntil: 'load' }));
     await waitFor(async () => await shown('Canvas/LoginWindow') === 1, 'cleared storage: the login window');
     check(await shown('Canvas/MenuButtons') === 0, 'cleared site storage asks for the login again');

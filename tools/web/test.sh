@@ -12,6 +12,7 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD_DIR:-$ROOT/build-web}
 DESKTOP=${1:-}
 t0=$SECONDS
+python3 "$ROOT/tools/web/web_settings_test.py" -q
 if [[ -z $DESKTOP ]]; then
   DESKTOP=$ROOT/build-web-desktop
   if [[ ! -f $DESKTOP/CMakeCache.txt ]]; then
