@@ -18,6 +18,10 @@ SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-opengles2} "$BIN" -
   >"$WORK/game.txt" 2>&1 &
 GAME_PID=$!
 e2e_window "$GAME_PID" "$WORK/game.txt"
+# Without GLES2 (no Mesa) SDL falls back to its software renderer, whose
+# picture is not the page's: say so rather than fail the comparison later.
+want=${SDL_RENDER_DRIVER:-opengles2}
+grep -q "renderer: $want" "$WORK/game.txt" || fail "the game did not draw with $want: $(grep -o 'renderer: .*' "$WORK/game.txt")"
 # The warm-up draws the rest of the pictures after the first frame.
 sleep ${SETTLE:-1.5}
 import -window "$WIN" "$OUT"
