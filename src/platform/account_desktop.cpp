@@ -39,12 +39,11 @@ std::string NewObjectId() {
 }
 
 std::string SystemUserName() {
-#ifdef __EMSCRIPTEN__
-  // The browser has no user of its own (its passwd names everyone "web_user").
-  return "玩家";
-#endif
+#ifndef __EMSCRIPTEN__
+  // (The browser has no user of its own: its passwd names everyone "web_user".)
   if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
   if (const char* u = std::getenv("USER"); u && *u) return u;
+#endif
   return "玩家";
 }
 

@@ -71,12 +71,13 @@ const origin = new URL(url).origin;
 let cloud = null;
 const cloudDir = mkdtempSync(path.join(tmpdir(), 'zorvat-cloud-'));
 let cloudLog = '';
-async function startCloud() {
+const stranger = { dir: mkdtempSync(path.join(tmpdir(), 'zorvat-cloud-')), log: '' };
+async function startCloud(cloudDir = stranger.dir, log = (c) => { stranger.log += c; }) {
   const ready = path.join(cloudDir, 'ready');
   const proc = spawn(opts.cloud, ['--listen', '127.0.0.1:0', '--data-dir', cloudDir, '--ready-file', ready,
                                   '--cors-origin', origin, '--web-token'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  proc.stdout.on('data', (c) => { cloudLog += c; });
-  proc.stderr.on('data', (c) => { cloudLog += c; });
+  proc.stdout.on('data', log);
+  proc.stderr.on('data', log);
   for (let i = 0; i < 200 && !existsSync(ready); ++i) await new Promise((r) => setTimeout(r, 50));
   if (!existsSync(ready)) throw new Error(`the stand-in did not start: ${cloudLog}`);
   const cert = readFileSync(path.join(cloudDir, 'cert.pem'));
@@ -99,7 +100,9 @@ function cloudCall(method, pathAndQuery, body, headers = {}) {
   });
 }
 if (opts.cloud) {
-  cloud = await startCloud();
+  cloud = await startCloud(cloudDir, (c) => { cloudLog += c; });
+  // Another stand-in, with a key of its own that the browser is not told to trust.
+  stranger.cloud = await startCloud();
   const settingsFile = path.join(site, 'settings.json');
   const settings = JSON.parse(readFileSync(settingsFile, 'utf8'));
   settings.cloudApiHost = cloud.url;
@@ -263,6 +266,13 @@ try {
       (t) => !t || gameLog.includes(t) || lines.some((l) => l.includes(t)));
     check(shared.access_token?.length >= 64 && leaks.length === 0,
           'neither the page\'s token nor the check\'s nor the secret is in the game\'s log or the console');
+    // TLS stays verified: the stand-in's own key is trusted, another's is not.
+    const reach = (u) => page.evaluate(async (u) => {
+      try { return (await fetch(`${u}/zorvat/web-token`)).status; } catch { return 'refused'; }
+    }, u);
+    const [own, other] = [await reach(cloud.url), await reach(stranger.cloud.url)];
+    check(own === 200 && other === 'refused',
+          `the page reaches the stand-in (${own}) and refuses a certificate of another key (${other})`);
 
     // Cleared site storage forgets the account: the login window again.
     await clearStorage();
@@ -448,7 +458,9 @@ try {
     if (failed) console.log(`  stand-in: ${cloudLog.trim().split('\n').join('\n  stand-in: ')}`);
     cloud.proc.kill();
   }
+  stranger.cloud?.proc.kill();
   rmSync(cloudDir, { recursive: true, force: true });
+  rmSync(stranger.dir, { recursive: true, force: true });
   rmSync(profile, { recursive: true, force: true });
   rmSync(site, { recursive: true, force: true });
 }
