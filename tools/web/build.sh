@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the web version into a folder of static files:
-#   build-web/site/{index.html,index.js,index.wasm,index.data,index.worker.js,
+#   build-web/site/{index.html,settings.json,index.js,index.wasm,index.data,index.worker.js,
 #                   manifest.webmanifest,sw.js,icons/}
 # Installs what is missing (tools/web/setup.sh), builds the C libraries once
 # into a cache (tools/web/build-libs.sh), then the game with emcc.
