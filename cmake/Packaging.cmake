@@ -47,7 +47,8 @@ add_custom_target(zorvat_man ALL DEPENDS ${_man_pages})
 install(FILES ${_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The icon, drawn by the game's own art code in the hicolor sizes.
-set(ZORVAT_ICON_SIZES 16 22 24 32 48 64 128 256)
+# 192 and 512 are also the sizes a web app manifest asks for.
+set(ZORVAT_ICON_SIZES 16 22 24 32 48 64 128 192 256 512)
 if(ZORVAT_ICONS)
   find_package(ZLIB REQUIRED)
   add_executable(zorvat_icon tools/icon/zorvat_icon.cpp)

@@ -46,9 +46,9 @@ zorvat_web_lib(PkgConfig::FONTCONFIG DEFINES ZORVAT_NO_FONTCONFIG=1 ZORVAT_FONT_
 zorvat_web_lib(PkgConfig::CURL)
 zorvat_web_lib(nlohmann_json::nlohmann_json INCLUDES include)
 
-# The site: index.html, index.js, index.wasm, index.data (faces and the
-# shipped settings), index.worker.js, manifest.webmanifest, sw.js and the
-# icons, in <build>/site.
+# The site: index.html, settings.json, index.js, index.wasm, index.data (the
+# faces), index.worker.js, manifest.webmanifest, sw.js and the icons, in
+# <build>/site.
 function(zorvat_web_site target)
   set(_site "${CMAKE_BINARY_DIR}/site")
   set(_fonts "${CMAKE_BINARY_DIR}/web-fonts")
@@ -73,7 +73,15 @@ function(zorvat_web_site target)
   add_custom_command(OUTPUT "${_site}/index.html"
     COMMAND ${CMAKE_COMMAND} -E copy "${_web}/index.html" "${_site}/index.html"
     DEPENDS "${_web}/index.html" VERBATIM)
-  add_custom_target(zorvat_web_page ALL DEPENDS "${_site}/index.html")
+  # The settings are a file of the site beside the page, so a host points a
+  # build at its cloud by editing site/settings.json, without building again.
+  set(ZORVAT_WEB_SETTINGS "${CMAKE_SOURCE_DIR}/config/settings.json" CACHE FILEPATH
+      "The game's settings the web build's site/settings.json is made from")
+  add_custom_command(OUTPUT "${_site}/settings.json"
+    COMMAND python3 "${_web}/web_settings.py" "${ZORVAT_WEB_SETTINGS}" "${_site}/settings.json"
+    DEPENDS "${ZORVAT_WEB_SETTINGS}" "${_web}/web_settings.py"
+    COMMENT "Writing the page's settings" VERBATIM)
+  add_custom_target(zorvat_web_page ALL DEPENDS "${_site}/index.html" "${_site}/settings.json")
   # The manifest and the service worker, versioned by a hash of the files it
   # keeps: made after the link, from the files as built.
   set(ZORVAT_WEB_ICONS "" CACHE PATH "A hicolor folder drawn by zorvat_icon, for the manifest's icons (optional)")
@@ -83,7 +91,8 @@ function(zorvat_web_site target)
   endif()
   add_custom_command(OUTPUT "${_site}/sw.js" "${_site}/manifest.webmanifest"
     COMMAND python3 "${_web}/make_offline.py" --site "${_site}" --icons "${ZORVAT_WEB_ICONS}"
-    DEPENDS ${target} "$<TARGET_FILE:${target}>" "${_site}/index.html" "${_web}/make_offline.py" "${_web}/sw.js"
+    DEPENDS ${target} "$<TARGET_FILE:${target}>" "${_site}/index.html" "${_site}/settings.json"
+            "${_web}/make_offline.py" "${_web}/sw.js"
             ${_icon_pngs}
     COMMENT "Writing the manifest and the service worker" VERBATIM)
   add_custom_target(zorvat_web_offline ALL DEPENDS "${_site}/sw.js" "${_site}/manifest.webmanifest")
@@ -101,6 +110,5 @@ function(zorvat_web_site target)
     "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_web}/library-funcs.json"
     -lidbfs.js
     "SHELL:--pre-js ${_web}/pre.js"
-    "SHELL:--preload-file ${_fonts}@/fonts"
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/config/settings.json@/config/settings.json")
+    "SHELL:--preload-file ${_fonts}@/fonts")
 endfunction()

@@ -21,7 +21,7 @@ status=0
 # The web build installs its own compiler and browser; its C libraries are
 # built once per machine into a cache (tools/web/build-libs.sh).
 if [[ ${ZORVAT_WEB:-1} != 0 ]]; then
-  ZORVAT_DESKTOP_BUILD=$BUILD "$ROOT/tools/web/test.sh" || status=1
+  "$ROOT/tools/web/test.sh" "$BUILD" || status=1
 fi
 
 # Any finding fails: UBSan stops at the first, LeakSanitizer fails the exit

@@ -29,6 +29,7 @@ const char* usage_text() {
          "  --token-grace SECONDS   how long the previous token still works after a new one (default 300)\n"
          "  --ready-file PATH       write the service URL there once listening\n"
          "  --cors-origin ORIGIN    let a web page from ORIGIN (https://host:port) call the API (repeatable)\n"
+         "  --web-token             hand access tokens to the pages of those origins at GET /zorvat/web-token\n"
          "  --help, --version\n";
 }
 
@@ -115,11 +116,14 @@ Options parse_args(int argc, char** argv) {
         throw UsageError("--cors-origin: " + std::string(e.what()));
       }
     }
+    else if (a == "--web-token") o.web_token = true;
     else if (a == "--app-secret" || a == "--secret")
       throw UsageError(a + " is not accepted: the command line is visible to every user; use --app-secret-file");
     else throw UsageError("unknown option " + a);
   }
   if (o.cert_file.empty() != o.key_file.empty()) throw UsageError("--cert and --key go together");
+  if (o.web_token && o.cors_origins.empty())
+    throw UsageError("--web-token serves the pages named with --cors-origin; name at least one");
   return o;
 }
 
@@ -210,6 +214,7 @@ ServiceConfig load_service_config(const Options& o, const std::string& dir, std:
     std::fprintf(stdout, "app secret: made %s/app-secret\n", dir.c_str());
   }
   if (c.app_secret.empty()) throw std::runtime_error("the app secret is empty");
+  if (o.web_token) c.web_token_origins = o.cors_origins;
   return c;
 }
 

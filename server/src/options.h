@@ -20,6 +20,7 @@ struct Options {
   std::optional<int64_t> token_ttl, token_grace;
   std::string ready_file;
   std::vector<std::string> cors_origins;  // --cors-origin, checked
+  bool web_token = false;                 // --web-token: the token relay for those origins
   bool help = false;
   bool version = false;
 };

@@ -124,7 +124,8 @@ void CloudServer::start() {
   srv.set_payload_max_length(kMaxBody);
 
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-    HttpReply r = service_->handle(req.method, req.path, query_params(req.target), req.body);
+    HttpReply r =
+        service_->handle(req.method, req.path, query_params(req.target), req.body, req.get_header_value("Origin"));
     res.status = r.status;
     res.set_content(r.body, "application/json");
   };

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cloud {
@@ -53,9 +54,10 @@ Service::Service(ServiceConfig config, Store& store, std::function<Clock::time_p
     : config_(std::move(config)), store_(store), now_(std::move(now)) {}
 
 HttpReply Service::handle(const std::string& method, const std::string& path, const Params& params,
-                          const std::string& body) {
+                          const std::string& body, const std::string& origin) {
   try {
     if (path == "/cgi-bin/token") return token(method, params);
+    if (path == "/zorvat/web-token" && !config_.web_token_origins.empty()) return web_token(method, origin);
     static const std::pair<const char*, Op> ops[] = {{"/tcb/databasequery", Op::Query},
                                                       {"/tcb/databaseadd", Op::Add},
                                                       {"/tcb/databasedelete", Op::Delete},
@@ -82,6 +84,12 @@ HttpReply Service::token(const std::string& method, const Params& params) {
   if (*appid != config_.app_id) return error(40013, "invalid appid");
   if (!secret_equal(*secret, config_.app_secret)) return error(40125, "invalid appsecret");
 
+  std::string tok = issue_token();
+  Json j = {{"access_token", tok}, {"expires_in", config_.token_ttl}};
+  return {200, j.dump()};
+}
+
+std::string Service::issue_token() {
   std::string tok = random_hex(48);
   std::string h = sha256(tok);
   auto now = now_();
@@ -98,8 +106,33 @@ HttpReply Service::token(const std::string& method, const Params& params) {
     tokens_.erase(issued_.front());
     issued_.pop_front();
   }
-  Json j = {{"access_token", tok}, {"expires_in", config_.token_ttl}};
-  return {200, j.dump()};
+  return tok;
+}
+
+// The Origin header is the browser's, which no page's script can set: a page
+// of another site cannot get a token through its visitor's browser. A
+// program outside a browser can send any Origin, so what this hands out is
+// what any client of the public game can use anyway; the secret stays here.
+HttpReply Service::web_token(const std::string& method, const std::string& origin) {
+  if (method != "GET") return error(43002, "require GET method");
+  const auto& allowed = config_.web_token_origins;
+  if (origin.empty() || std::find(allowed.begin(), allowed.end(), origin) == allowed.end())
+    return {403, error_body(40164, "origin not allowed")};
+  // One relay answer at a time, so two pages arriving together share a token.
+  std::lock_guard relay(relay_mu_);
+  auto now = now_();
+  bool current = false;
+  {
+    std::lock_guard lock(mu_);
+    current = !relay_token_.empty() && sha256(relay_token_) == current_;
+  }
+  if (current && relay_expires_ - now > std::chrono::seconds(config_.token_ttl) / 4) {
+    auto left = std::chrono::duration_cast<std::chrono::seconds>(relay_expires_ - now).count();
+    return {200, Json{{"access_token", relay_token_}, {"expires_in", left}}.dump()};
+  }
+  relay_token_ = issue_token();
+  relay_expires_ = now + std::chrono::seconds(config_.token_ttl);
+  return {200, Json{{"access_token", relay_token_}, {"expires_in", config_.token_ttl}}.dump()};
 }
 
 int Service::check_token(const std::string& token) {

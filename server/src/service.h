@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <unordered_map>
 #include <deque>
 
@@ -19,6 +20,9 @@ struct ServiceConfig {
   std::string env_id = "zorvat-local-env";
   int64_t token_ttl = 7200;   // seconds
   int64_t token_grace = 300;  // seconds the previous token stays valid
+  // Pages of these origins get access tokens at /zorvat/web-token without
+  // the secret (a static page cannot keep one); empty: no such endpoint.
+  std::vector<std::string> web_token_origins;
 };
 
 struct HttpReply {
@@ -35,13 +39,17 @@ class Service {
  public:
   Service(ServiceConfig config, Store& store, std::function<Clock::time_point()> now = Clock::now);
 
+  // `origin`: the request's Origin header ("" when absent).
   HttpReply handle(const std::string& method, const std::string& path, const Params& params,
-                   const std::string& body);
+                   const std::string& body, const std::string& origin = "");
 
   static std::string error_body(int code, const std::string& msg);
 
  private:
   HttpReply token(const std::string& method, const Params& params);
+  HttpReply web_token(const std::string& method, const std::string& origin);
+  // A new token, which supersedes the current one; its text.
+  std::string issue_token();
   HttpReply database(Op op, const std::string& method, const Params& params, const std::string& body);
   // 0 when the token may be used, else the error code for it.
   int check_token(const std::string& token);
@@ -59,6 +67,11 @@ class Service {
   std::unordered_map<std::string, TokenState> tokens_;
   std::deque<std::string> issued_;  // hashes, oldest first; bounds tokens_
   std::string current_;
+  // The relay's token: handed to every page while it is the current one and
+  // has a quarter of its life left, so pages do not supersede each other.
+  std::mutex relay_mu_;  // guards the two below; taken before mu_
+  std::string relay_token_;
+  Clock::time_point relay_expires_{};
 };
 
 // Equal-time comparison of secrets.

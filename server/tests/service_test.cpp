@@ -11,7 +11,7 @@ class ServiceTest : public ::testing::Test {
  protected:
   ServiceTest()
       : store(":memory:", {"zorvat_ranking_list"}),
-        service(ServiceConfig{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300}, store,
+        service(ServiceConfig{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300, {}}, store,
                 [this] { return now; }) {}
 
   Json get(const std::string& path, const Params& p) { return Json::parse(service.handle("GET", path, p, "").body); }
@@ -107,6 +107,68 @@ TEST_F(ServiceTest, EnvelopeErrors) {
   EXPECT_EQ(Json::parse(service.handle("GET", "/tcb/databasequery", p, "").body)["errcode"], 43002);
   EXPECT_EQ(service.handle("POST", "/tcb/databasewhatever", p, "{}").status, 404);
   EXPECT_EQ(post("databasecount", t, body("db.collection('zorvat_ranking_list').count()"))["count"], 0);
+}
+
+// The token relay: only a page of a named origin gets a token, without the
+// secret; with no origin named the endpoint does not exist.
+TEST_F(ServiceTest, WebTokenOnlyForTheNamedOrigins) {
+  const std::string page = "http://localhost:8080";
+  ServiceConfig with_relay{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300, {page}};
+  Service relay(with_relay, store, [this] { return now; });
+  struct Case {
+    const char* what;
+    Service* service;
+    std::string method, origin;
+    int status;
+    int errcode;  // 0: a token
+  } cases[] = {
+      {"allowed origin", &relay, "GET", page, 200, 0},
+      {"another origin", &relay, "GET", "https://evil.example", 403, 40164},
+      {"same host, another port", &relay, "GET", "http://localhost:8081", 403, 40164},
+      {"no origin", &relay, "GET", "", 403, 40164},
+      {"allowed origin, POST", &relay, "POST", page, 200, 43002},
+      {"relay not enabled", &service, "GET", page, 404, -1},
+  };
+  const std::string q = body("db.collection('zorvat_ranking_list').count()");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpReply r = c.service->handle(c.method, "/zorvat/web-token", {}, "", c.origin);
+    EXPECT_EQ(r.status, c.status);
+    Json j = Json::parse(r.body);
+    if (c.errcode == 0) {
+      ASSERT_EQ(j.size(), 2u) << j;  // the token request's reply form
+      EXPECT_EQ(j["expires_in"], 7200);
+      Params p{{"access_token", j["access_token"].get<std::string>()}};
+      EXPECT_EQ(Json::parse(relay.handle("POST", "/tcb/databasecount", p, q).body)["errcode"], 0);
+    } else {
+      EXPECT_EQ(j["errcode"], c.errcode) << j;
+      EXPECT_FALSE(j.contains("access_token"));
+    }
+  }
+}
+
+// Pages share the relay's token while it is current and has a quarter of
+// its life left, so one page never ends another's.
+TEST_F(ServiceTest, WebTokenIsSharedUntilReplaced) {
+  const std::string page = "https://game.example";
+  Service relay(ServiceConfig{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300, {page}}, store,
+                [this] { return now; });
+  auto get = [&] { return Json::parse(relay.handle("GET", "/zorvat/web-token", {}, "", page).body); };
+  Json a = get();
+  advance(1000);
+  Json b = get();
+  EXPECT_EQ(b["access_token"], a["access_token"]);
+  EXPECT_EQ(b["expires_in"], 6200);
+  advance(4400);  // 1800 s left: a quarter, no more
+  Json c = get();
+  EXPECT_NE(c["access_token"], a["access_token"]);
+  EXPECT_EQ(c["expires_in"], 7200);
+  // A token fetched with the secret supersedes the relay's; the next page gets a new one.
+  Json d = Json::parse(relay.handle("GET", "/cgi-bin/token", {{"grant_type", "client_credential"}, {"appid", "app1"},
+                                     {"secret", "0123456789abcdef0123456789abcdef"}}, "").body);
+  Json e = get();
+  EXPECT_NE(e["access_token"], c["access_token"]);
+  EXPECT_NE(e["access_token"], d["access_token"]);
 }
 
 TEST(ServerText, QueryParamsAndRedaction) {

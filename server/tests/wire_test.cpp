@@ -243,5 +243,34 @@ TEST(Cors, Answers) {
   }
 }
 
+
+// The relay over the wire: the page's Origin header reaches it, and the
+// browser may read the token it gets.
+TEST(Cors, WebTokenOverTheWire) {
+  const std::string page = "http://localhost:8080";
+  TempDir tmp;
+  Options o = options_for(tmp.path);
+  o.cors_origins = {page};
+  o.web_token = true;
+  CloudServer server(o);
+  server.start();
+  httplib::SSLClient cli("127.0.0.1", Client::port_of(server.url()));
+  cli.set_ca_cert_path(server.cert_path().c_str());
+  cli.enable_server_certificate_verification(true);
+  auto ok = cli.Get("/zorvat/web-token", httplib::Headers{{"Origin", page}});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  EXPECT_EQ(ok->get_header_value("Access-Control-Allow-Origin"), page);
+  EXPECT_GE(Json::parse(ok->body).value("access_token", "").size(), 64u) << ok->body;
+  auto other = cli.Get("/zorvat/web-token", httplib::Headers{{"Origin", "https://evil.example"}});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 403);
+  EXPECT_FALSE(other->has_header("Access-Control-Allow-Origin"));
+  EXPECT_EQ(other->body.find("access_token"), std::string::npos);
+
+  const char* lone[] = {"zorvat-cloud", "--web-token"};
+  EXPECT_THROW(parse_args(2, const_cast<char**>(lone)), UsageError);
+}
+
 }  // namespace
 }  // namespace cloud

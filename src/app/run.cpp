@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
+#include "engine/ui.h"
 #include "platform/account_desktop.h"
 #include "platform/ads_desktop.h"
 #include "online/cloud_queue.h"
@@ -108,6 +109,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE long zorvat_frames_run() {
 extern "C" EMSCRIPTEN_KEEPALIVE long zorvat_frames_drawn() {
   return g_browserSession && g_browserSession->app ? g_browserSession->app->presentedFrames() : -1;
 }
+// For the browser tests: 1 when the object at `path` below the scene's root
+// is shown, 0 when it is hidden or absent; -1 while no game runs.
+extern "C" EMSCRIPTEN_KEEPALIVE int zorvat_shown(const char* path) {
+  if (!g_browserSession || !g_browserSession->engine || !path) return -1;
+  const eng::GameObject* o = g_browserSession->engine->Find(path);
+  return o && o->activeInHierarchy() ? 1 : 0;
+}
+// For the browser tests: the text of the label at `path` below the scene's
+// root; "" when there is none.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zorvat_label_text(const char* path) {
+  static std::string text;
+  text.clear();
+  if (!g_browserSession || !g_browserSession->engine || !path) return text.c_str();
+  if (const eng::GameObject* o = g_browserSession->engine->Find(path))
+    if (const auto* l = o->GetComponent<eng::Label>()) text = l->text;
+  return text.c_str();
+}
 #endif
 
 int RunMain(int argc, char** argv) {
@@ -185,7 +203,12 @@ int RunMain(int argc, char** argv) {
   app.Attach(engine);
   session->cloud.emplace(config);
 
+#ifdef __EMSCRIPTEN__
+  // The account record lives beside the preferences and is kept the same way.
+  platform::SetAccounts(platform::MakeDesktopAccountService(config, FlushToBrowserStorage));
+#else
   platform::SetAccounts(platform::MakeDesktopAccountService(config));
+#endif
   platform::SetAds(platform::MakeDesktopAdService(config));
   scenes::RegisterAll(engine);
 

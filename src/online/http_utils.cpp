@@ -104,9 +104,14 @@ std::string HttpUtils::getToken() {
     auto reply = QueryResponse::Parse(HttpPost(Api("/tcb/databasequery?access_token=") + cache, probe.ToJson()));
     if (IsOk(reply.errmsg)) return cache;
   }
-  std::string url = Api("/cgi-bin/token?grant_type=client_credential&appid=") + cfg.cloudAppId +
-                    "&secret=" + CloudAppSecret(cfg);
-  auto got = GetToken::Parse(Send({"GET", url, "text/html;charset=UTF-8", ""}).body);
+  platform::HttpRequest req{"GET", cfg.cloudTokenUrl, "", ""};
+  if (cfg.cloudTokenUrl.empty()) {
+    req.url = Api("/cgi-bin/token?grant_type=client_credential&appid=") + cfg.cloudAppId +
+              "&secret=" + CloudAppSecret(cfg);
+    req.contentType = "text/html;charset=UTF-8";
+  }
+  // A relay (a page cannot keep a secret) answers as the token request does.
+  auto got = GetToken::Parse(Send(std::move(req)).body);
   if (got.access_token) cache = *got.access_token;
   return cache;
 }

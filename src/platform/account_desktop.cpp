@@ -39,8 +39,11 @@ std::string NewObjectId() {
 }
 
 std::string SystemUserName() {
+#ifndef __EMSCRIPTEN__
+  // (The browser has no user of its own: its passwd names everyone "web_user".)
   if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
   if (const char* u = std::getenv("USER"); u && *u) return u;
+#endif
   return "玩家";
 }
 
@@ -55,6 +58,7 @@ struct State {
   std::optional<AccountUser> account;
   bool loggedIn = false;
   std::string clientId;
+  std::function<void()> onSaved;
 
   std::optional<AccountUser> Current() const {
     if (loggedIn && account) return account;
@@ -124,7 +128,9 @@ struct State {
     if (!ok) {
       fs::remove(tmp, ec);
       eng::log::Error("平台账号记录写入失败：" + file);
+      return;
     }
+    if (onSaved) onSaved();
   }
 };
 
@@ -155,7 +161,9 @@ eng::Button* SheetButton(eng::GameObject* parent, const std::string& name, eng::
 
 class DesktopAccountService : public AccountService {
  public:
-  explicit DesktopAccountService(const zorvat::Config& config) : state_(std::make_shared<State>()) {
+  DesktopAccountService(const zorvat::Config& config, std::function<void()> onSaved)
+      : state_(std::make_shared<State>()) {
+    state_->onSaved = std::move(onSaved);
     if (!config.dataDir.empty()) state_->file = (fs::path(config.dataDir) / "account.json").string();
     state_->nickname = BoundedNickname(config.nickname.empty() ? SystemUserName() : config.nickname);
     state_->Load();
@@ -246,8 +254,9 @@ class DesktopAccountService : public AccountService {
 
 }  // namespace
 
-std::unique_ptr<AccountService> MakeDesktopAccountService(const zorvat::Config& config) {
-  return std::make_unique<DesktopAccountService>(config);
+std::unique_ptr<AccountService> MakeDesktopAccountService(const zorvat::Config& config,
+                                                          std::function<void()> onSaved) {
+  return std::make_unique<DesktopAccountService>(config, std::move(onSaved));
 }
 
 }  // namespace zorvat::platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "platform/account.h"
@@ -14,7 +15,9 @@ inline constexpr const char* kAuthCancelPath = "AccountAuthOverlay/Sheet/BTN_Can
 
 // The platform account of this machine. Remembers its user in
 // <config.dataDir>/account.json between runs; an empty dataDir keeps it in
-// memory only.
-std::unique_ptr<AccountService> MakeDesktopAccountService(const zorvat::Config& config);
+// memory only. `onSaved` runs after each write of that record that
+// succeeded (the browser copies its files to lasting storage then).
+std::unique_ptr<AccountService> MakeDesktopAccountService(const zorvat::Config& config,
+                                                          std::function<void()> onSaved = {});
 
 }  // namespace zorvat::platform

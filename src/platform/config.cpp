@@ -37,6 +37,7 @@ constexpr StringKey kStringKeys[] = {
     {"cloudEnvId", &Config::cloudEnvId},
     {"cloudCaFile", &Config::cloudCaFile},
     {"cloudAppSecretFile", &Config::cloudAppSecretFile},
+    {"cloudTokenUrl", &Config::cloudTokenUrl},
     {"adCodeId", &Config::adCodeId},
     {"adUserId", &Config::adUserId},
     {"adStandInMode", &Config::adStandInMode},

@@ -25,6 +25,10 @@ struct Config {
   // Read for the secret when cloudAppSecret is empty (the local stand-in
   // writes its own there); relative to the data directory.
   std::string cloudAppSecretFile = "cloud/app-secret";
+  // Where a build that cannot hold the secret (the web page) gets its access
+  // tokens: an https address answering as the token request does. Empty: the
+  // token request with the secret.
+  std::string cloudTokenUrl;
 
   std::string adCodeId = "local-reward-001";
   std::string adUserId = "local-user";

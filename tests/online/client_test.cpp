@@ -136,6 +136,59 @@ TEST_F(ClientTest, TokenCacheProbesRefreshesAndKeepsTheOldTokenOnAnErrorReply) {
   }
 }
 
+// With a token relay named, the token comes from there, without the secret
+// or the app id; the cache and its probe are the same.
+TEST_F(ClientTest, ATokenRelayReplacesTheTokenRequestAndNeverSeesTheSecret) {
+  Config c = GetConfig();
+  c.cloudTokenUrl = std::string(kHost) + "/zorvat/web-token";
+  SetConfig(c);
+  const std::string relay = "/zorvat/web-token";
+  struct Case {
+    const char* name;
+    std::string cached;
+    bool probeAccepted;
+    std::string relayReply;
+    std::vector<std::string> ops;
+    std::string result;
+  } cases[] = {
+      {"first use: the relay alone", "", false, R"({"access_token":"WEB","expires_in":7000})", {relay}, "WEB"},
+      {"accepted: the probe alone", "OLD", true, "", {"databasequery"}, "OLD"},
+      {"refused: probe then the relay", "OLD", false, R"({"access_token":"WEB","expires_in":7000})",
+       {"databasequery", relay}, "WEB"},
+      {"a refusal keeps the old token", "OLD", false, R"({"errcode":40164,"errmsg":"origin not allowed"})",
+       {"databasequery", relay}, "OLD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    http->Clear();
+    LoginIdentity::token = c.cached;
+    http->handler = [&](const Sent& s) {
+      if (s.op == relay) return Reply(c.relayReply);
+      return c.probeAccepted ? Rows({}) : Reply(R"({"errcode":42001,"errmsg":"access_token expired"})");
+    };
+    EXPECT_EQ(OnWorker(*this, *queue, [] { return HttpUtils::getToken(); }), c.result);
+    EXPECT_EQ(http->ops(), c.ops);
+    for (auto& s : http->sent()) {
+      EXPECT_EQ(s.req.url.find("0123456789abcdef0123456789abcdef"), std::string::npos) << s.req.url;
+      EXPECT_EQ(s.req.body.find("0123456789abcdef0123456789abcdef"), std::string::npos);
+      if (s.op == relay) {
+        EXPECT_EQ(s.req.method, "GET");
+        EXPECT_EQ(s.req.url, std::string(kHost) + relay);
+        EXPECT_TRUE(s.req.body.empty());
+      }
+    }
+  }
+  // A refused relay on first use leaves operations to fail as without a token.
+  http->Clear();
+  LoginIdentity::token.clear();
+  http->handler = [&](const Sent& s) {
+    if (s.op == relay) return Reply("", 403);
+    return Reply(R"({"errcode":41001,"errmsg":"access_token missing"})");
+  };
+  EXPECT_THROW(OnWorker(*this, *queue, [] { return online::Query("db.collection(\"zorvat_rank_history\").get()"); }),
+               std::runtime_error);
+}
+
 TEST_F(ClientTest, AFailedProbeRaisesWithoutARefresh) {
   LoginIdentity::token = "OLD";
   for (auto fail : std::vector<std::function<platform::HttpResponse()>>{

@@ -167,6 +167,30 @@ TEST_F(DesktopAccountTest, LogoutForgetsTheSessionButKeepsTheAccountId) {
   EXPECT_EQ(back.user->objectId, r.user->objectId);
 }
 
+// The browser copies its files to lasting storage when told: after each
+// record written, never for a cancel, nor for a write that failed.
+TEST_F(DesktopAccountTest, SavedHookRunsAfterEachWrittenRecordOnly) {
+  int saved = 0;
+  auto s = platform::MakeDesktopAccountService(cfg, [&] {
+    ++saved;
+    EXPECT_TRUE(fs::is_regular_file(File())) << "told before the record was in place";
+  });
+  LoginVia(*s, platform::kAuthCancelPath);
+  EXPECT_EQ(saved, 0);
+  LoginVia(*s, platform::kAuthConfirmPath);
+  EXPECT_EQ(saved, 1);
+  s->Logout();
+  EXPECT_EQ(saved, 2);
+
+  // A record that cannot be written (its place is a directory) is no save.
+  fs::remove(File());
+  fs::create_directories(File() / "x");
+  eng::log::Capture cap;
+  LoginVia(*s, platform::kAuthConfirmPath);
+  EXPECT_EQ(saved, 2);
+  EXPECT_FALSE(cap.lines().empty());
+}
+
 TEST_F(DesktopAccountTest, LogoutBeforeAnyAccountLeavesARecordTheNextRunReads) {
   // A development log-in never creates a platform account, yet the settings
   // panel still logs out.

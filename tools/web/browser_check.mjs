@@ -3,11 +3,20 @@
 // (3, 1) to (3, 3) stores the best score 1, which a reload keeps and cleared
 // site storage forgets. The manifest is served with its fields; the service
 // worker keeps the files, a new build replaces its cache, and with the
-// server gone a reload still draws. Screenshots of both scenes go to --out.
-// The site is served from a copy, which the check changes for the new build.
+// server gone a reload still draws. With --cloud (a desktop build's
+// zorvat-cloud) the page logs in through the account stand-in's buttons, a
+// reload goes straight to the menu, and the ranking shows a row the stand-in
+// holds, its token from the stand-in's relay; the rewarded video is watched
+// to its reward; with --desktop-picture (the desktop build's picture of the
+// chess mode, seed 7) the page's picture of that scene is compared with it.
+// Screenshots go to --out. The site is served from a copy, which the check
+// changes (its settings name the stand-in; a new build).
 //   node tools/web/browser_check.mjs [--site DIR] [--out DIR] [--chromium PATH]
+//        [--cloud PATH] [--desktop-picture PNG] [--fuzz PERCENT] [--max-pixels N]
 import { spawn, execFileSync } from 'node:child_process';
-import { appendFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createHash, X509Certificate } from 'node:crypto';
+import { appendFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import https from 'node:https';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -15,7 +24,11 @@ import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const opts = { site: path.join(here, '..', '..', 'build-web', 'site'), out: '.',
-               chromium: process.env.CHROMIUM || '' };
+               chromium: process.env.CHROMIUM || '', cloud: '', 'desktop-picture': '',
+               // The two renderers' blending rounds apart by at most 6/255 a
+               // channel (2.35 %, measured); a changed scene moves thousands of
+               // pixels by far more. See the README (In a browser).
+               fuzz: '3', 'max-pixels': '50' };
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; i += 2) {
   const key = argv[i].replace(/^--/, '');
@@ -51,6 +64,52 @@ function startServer() {
 }
 
 const { server, url } = await startServer();
+const origin = new URL(url).origin;
+
+// The stand-in cloud service, answering this page's origin and handing it
+// tokens; the copy's settings name it.
+let cloud = null;
+const cloudDir = mkdtempSync(path.join(tmpdir(), 'zorvat-cloud-'));
+let cloudLog = '';
+const stranger = { dir: mkdtempSync(path.join(tmpdir(), 'zorvat-cloud-')), log: '' };
+async function startCloud(cloudDir = stranger.dir, log = (c) => { stranger.log += c; }) {
+  const ready = path.join(cloudDir, 'ready');
+  const proc = spawn(opts.cloud, ['--listen', '127.0.0.1:0', '--data-dir', cloudDir, '--ready-file', ready,
+                                  '--cors-origin', origin, '--web-token'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  proc.stdout.on('data', log);
+  proc.stderr.on('data', log);
+  for (let i = 0; i < 200 && !existsSync(ready); ++i) await new Promise((r) => setTimeout(r, 50));
+  if (!existsSync(ready)) throw new Error(`the stand-in did not start: ${cloudLog}`);
+  const cert = readFileSync(path.join(cloudDir, 'cert.pem'));
+  // Chromium trusts exactly this key (its SPKI's SHA-256), nothing more.
+  const spki = createHash('sha256').update(new X509Certificate(cert).publicKey.export({ type: 'spki', format: 'der' }))
+    .digest('base64');
+  return { proc, url: readFileSync(ready, 'utf8').trim(), cert, spki, secret: readFileSync(path.join(cloudDir, 'app-secret'), 'utf8').trim() };
+}
+// One exchange with the stand-in from here, its certificate checked.
+function cloudCall(method, pathAndQuery, body, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const req = https.request(cloud.url + pathAndQuery, { method, ca: cloud.cert,
+      headers: body ? { 'Content-Type': 'application/json', ...headers } : headers }, (res) => {
+      let text = '';
+      res.on('data', (c) => { text += c; });
+      res.on('end', () => resolve(JSON.parse(text)));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+if (opts.cloud) {
+  cloud = await startCloud(cloudDir, (c) => { cloudLog += c; });
+  // Another stand-in, with a key of its own that the browser is not told to trust.
+  stranger.cloud = await startCloud();
+  const settingsFile = path.join(site, 'settings.json');
+  const settings = JSON.parse(readFileSync(settingsFile, 'utf8'));
+  settings.cloudApiHost = cloud.url;
+  settings.cloudTokenUrl = `${cloud.url}/zorvat/web-token`;
+  writeFileSync(settingsFile, JSON.stringify(settings, null, 2));
+  execFileSync('python3', [path.join(here, 'make_offline.py'), '--site', site]);
+}
 const profile = mkdtempSync(path.join(tmpdir(), 'zorvat-chromium-'));
 // No background traffic: this machine's network is closed.
 const args = ['--headless=new', '--no-first-run', '--disable-background-networking', '--disable-component-update',
@@ -58,6 +117,7 @@ const args = ['--headless=new', '--no-first-run', '--disable-background-networki
               '--autoplay-policy=no-user-gesture-required', `--user-data-dir=${profile}`];
 // Chromium refuses to start as root with its sandbox on.
 if (process.getuid?.() === 0) args.push('--no-sandbox');
+if (cloud) args.push(`--ignore-certificate-errors-spki-list=${cloud.spki}`);
 let browser;
 let failed = false;
 let lines = [];
@@ -146,6 +206,155 @@ try {
   await open(() => page.reload({ waitUntil: 'load' }));
   check(await bestScore() === 0, 'cleared site storage starts with defaults');
 
+  const shown = (p) => page.evaluate((p) => Module.ccall('zorvat_shown', 'number', ['string'], [p]), p);
+  const label = (p) => page.evaluate((p) => Module.ccall('zorvat_label_text', 'string', ['string'], [p]), p);
+  async function waitFor(test, what, ms = 10000) {
+    for (const t0 = Date.now(); Date.now() - t0 < ms; await sleep(100)) if (await test()) return;
+    throw new Error(`${what}: not within ${ms} ms`);
+  }
+  const click = async (x, y) => { await page.mouse.click(x, y); await sleep(200); };
+  const since = () => lines.length;
+  // Waits for a page log line holding `text` after line `from`; its index.
+  async function logLine(text, from, ms = 5000) {
+    let at = -1;
+    await waitFor(async () => (at = lines.findIndex((l, i) => i >= from && l.includes(text))) >= 0, `log line "${text}"`, ms);
+    return at;
+  }
+
+  if (cloud) {
+    // The account stand-in: asked once, through its own buttons, and
+    // remembered in the browser's storage.
+    await clearStorage();
+    await open(() => page.goto(url, { waitUntil: 'load' }));
+    await waitFor(async () => await shown('Canvas/LoginWindow') === 1, 'a new profile shows the login window');
+    check(await shown('Canvas/MenuButtons') === 0, 'a new profile shows the login window, not the menu');
+    await click(135, 662);  // 我已阅读并同意
+    await click(270, 560);  // 登录
+    await waitFor(async () => await shown('AccountAuthOverlay') === 1, 'the platform asks to authorise');
+    await page.screenshot({ path: path.join(opts.out, 'web-login-authorize.png') });
+    await click(270, 825);  // 授权登录
+    await waitFor(async () => await shown('Canvas/MenuButtons') === 1, 'the menu after 授权登录');
+    check(await shown('AccountAuthOverlay') === 0 && await shown('Canvas/LoginWindow') === 0,
+          'authorised: the sheet and the login window are gone, the menu shows');
+    await stored();
+    const record = JSON.parse(await page.evaluate(() => FS.readFile('/zorvat/account.json', { encoding: 'utf8' })));
+    check(/^[0-9a-f]{24}$/.test(record.objectId) && record.loggedIn === true && record.nickname === '玩家',
+          `the account is remembered (${record.objectId}, ${record.nickname})`);
+    await open(() => page.reload({ waitUntil: 'load' }));
+    await waitFor(async () => await shown('Canvas/MenuButtons') === 1, 'after a reload, the menu');
+    check(await shown('Canvas/LoginWindow') === 0 && await shown('AccountAuthOverlay') === 0,
+          'a reload goes straight to the menu buttons');
+    await page.screenshot({ path: path.join(opts.out, 'web-menu-logged-in.png') });
+
+    // The ranking: a row the stand-in holds, read with a token of its relay.
+    const tok = await cloudCall('GET', `/cgi-bin/token?grant_type=client_credential&appid=zorvat-local&secret=${cloud.secret}`);
+    const add = await cloudCall('POST', `/tcb/databaseadd?access_token=${tok.access_token}`, JSON.stringify({
+      env: 'zorvat-local-env',
+      query: 'db.collection("zorvat_ranking_list").add({data:[{userid:"w1",nickname:"Web玩家",score:321,time:"2026-01-02 10:00:00"}]})' }));
+    check(add.errmsg === 'ok', `the stand-in holds a ranking row (${JSON.stringify(add)})`);
+    await click(270, 736);  // 排行榜
+    await waitFor(async () => await label('Canvas/ListPanel/Row1/Nickname') === 'Web玩家', 'the ranking shows the row', 15000);
+    check(await label('Canvas/ListPanel/Row1/Score') === '321', 'the ranking shows the row from the stand-in (Web玩家, 321)');
+    await page.screenshot({ path: path.join(opts.out, 'web-ranking.png') });
+    check(/^GET \/zorvat\/web-token 200$/m.test(cloudLog), 'the page took its token from the relay');
+    const pageAsked = cloudLog.split('\n').filter((l) => l.startsWith('GET /cgi-bin/token')).length;
+    check(pageAsked === 1, `the only token request with the secret was this check's own (${pageAsked})`);
+    // The relay shares its token with every page: the one this page holds.
+    const shared = await cloudCall('GET', '/zorvat/web-token', undefined, { Origin: origin });
+    const gameLog = await page.evaluate(() => FS.readFile('/zorvat/zorvat.log', { encoding: 'utf8' }));
+    const leaks = [shared.access_token, tok.access_token, cloud.secret].filter(
+      (t) => !t || gameLog.includes(t) || lines.some((l) => l.includes(t)));
+    check(shared.access_token?.length >= 64 && leaks.length === 0,
+          'neither the page\'s token nor the check\'s nor the secret is in the game\'s log or the console');
+    // TLS stays verified: the stand-in's own key is trusted, another's is not.
+    const reach = (u) => page.evaluate(async (u) => {
+      try { return (await fetch(`${u}/zorvat/web-token`)).status; } catch { return 'refused'; }
+    }, u);
+    const [own, other] = [await reach(cloud.url), await reach(stranger.cloud.url)];
+    check(own === 200 && other === 'refused',
+          `the page reaches the stand-in (${own}) and refuses a certificate of another key (${other})`);
+
+    // Cleared site storage forgets the account: the login window again.
+    await clearStorage();
+    await open(() => page.goto(url, { waitUntil: 'load' }));
+    await waitFor(async () => await shown('Canvas/LoginWindow') === 1, 'cleared storage: the login window');
+    check(await shown('Canvas/MenuButtons') === 0, 'cleared site storage asks for the login again');
+
+    // The rewarded video, as on the desktop: both tokens used, the video
+    // shown, skipped after five seconds, closed, and a token back in slot 0.
+    await open(() => page.goto(`${url}?scene=EndlessModeScene&seed=11`, { waitUntil: 'load' }));
+    const slot = { x: 78, y: 237 };
+    for (const to of [hole(3, 1), hole(3, 5)]) {
+      await page.mouse.move(slot.x, slot.y);
+      await page.mouse.down();
+      for (let i = 1; i <= 8; ++i) {
+        await page.mouse.move(slot.x + ((to.x - slot.x) * i) / 8, slot.y + ((to.y - slot.y) * i) / 8);
+        await sleep(40);
+      }
+      await page.mouse.up();
+      await sleep(400);
+    }
+    await sleep(1200);
+    const redInSlot0 = (file) => Number(execFileSync('sh', ['-c',
+      `convert "${file}" -crop 44x58+56+208 +repage -depth 8 txt:- | ` +
+      `awk -F'[(),]' 'NR > 1 && $3 > 150 && $4 < 90 && $5 < 90 { n++ } END { print n + 0 }'`]).toString());
+    const usedShot = path.join(opts.out, 'web-ad-used.png');
+    await page.screenshot({ path: usedShot });
+    check(redInSlot0(usedShot) < 50, 'endless mode: both tokens used, slot 0 empty');
+    const from = since();
+    await click(160, 237);  // the ad control
+    const shownAt = await logLine('rewardVideoAd show  on main thread: True', from);
+    const t0 = Date.now();
+    await sleep(500);
+    await page.screenshot({ path: path.join(opts.out, 'web-ad-video.png') });
+    check(await shown('AdStandInVideo') === 1, 'the stand-in\'s video plays in the page');
+    await click(474, 38);
+    check(!lines.slice(from).some((l) => l.includes('rewardVideoAd skip')), 'no skip before the fifth second');
+    await sleep(Math.max(0, 5300 - (Date.now() - t0)));
+    await click(474, 38);
+    const skipAt = await logLine('rewardVideoAd skip  on main thread: True', from);
+    await sleep(300);
+    await click(474, 38);
+    const closeAt = await logLine('rewardVideoAd close  on main thread: True', from);
+    const rewardAt = await logLine('OnRewardArrived verify:', from);
+    check(shownAt < skipAt && skipAt < rewardAt && rewardAt < closeAt, 'show, skip, reward, close, in that order');
+    await sleep(600);
+    const rewardShot = path.join(opts.out, 'web-ad-rewarded.png');
+    await page.screenshot({ path: rewardShot });
+    const red = redInSlot0(rewardShot);
+    check(await shown('AdStandInVideo') === 0 && red > 600, `the video closed and a token is back in slot 0 (${red} red px)`);
+  } else {
+    console.log('browser_check: skipped: account, ranking and video checks (no --cloud)');
+  }
+
+  if (opts['desktop-picture']) {
+    // The same scene and seed as the desktop's picture, from the canvas at its own size.
+    await open(() => page.goto(`${url}?scene=ChessModeScene&seed=7`, { waitUntil: 'load' }));
+    await sleep(1500);
+    const box = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const r = c.getBoundingClientRect();
+      return { w: c.width, h: c.height, x: r.x, y: r.y, cw: r.width, ch: r.height };
+    });
+    check(box.w === 540 && box.h === 960 && box.cw === 540 && box.ch === 960, `the canvas is 540 x 960 (${box.w} x ${box.h})`);
+    const webShot = path.join(opts.out, 'web-chess-seed7.png');
+    await page.screenshot({ path: webShot, clip: { x: box.x, y: box.y, width: 540, height: 960 } });
+    let out = '';
+    try {
+      execFileSync('compare', ['-metric', 'AE', '-fuzz', `${opts.fuzz}%`, opts['desktop-picture'], webShot,
+                               path.join(opts.out, 'web-vs-desktop.png')], { stdio: ['ignore', 'ignore', 'pipe'] });
+      out = '0';
+    } catch (e) {
+      out = e.stderr?.toString() || '';
+      if (e.status !== 1) throw new Error(`compare failed: ${out}`);
+    }
+    const differ = Math.round(Number(out.trim().split(/\s/)[0]));
+    check(Number.isFinite(differ) && differ <= Number(opts['max-pixels']),
+          `the page's chess mode (seed 7) is the desktop's picture: ${differ} of 518400 pixels differ by more than ${opts.fuzz}% (at most ${opts['max-pixels']})`);
+  } else {
+    console.log('browser_check: skipped: the picture beside the desktop\'s (no --desktop-picture)');
+  }
+
   // The manifest, as the page links it.
   const manifestUrl = await page.evaluate(() => document.querySelector('link[rel="manifest"]')?.href);
   check(!!manifestUrl, 'the page links a manifest');
@@ -184,7 +393,7 @@ try {
   }
   let sw = await offlineState();
   check(sw.state === 'activated', `the service worker is active (${sw.state})`);
-  const files = ['index.html', 'index.js', 'index.wasm', 'index.data', 'index.worker.js', 'manifest.webmanifest',
+  const files = ['index.html', 'settings.json', 'index.js', 'index.wasm', 'index.data', 'index.worker.js', 'manifest.webmanifest',
                  ...manifest.icons.map((i) => i.src)];
   const v1 = version(site);
   check(sw.keys.length === 1 && sw.keys[0] === `zorvat-${v1}`, `one cache, of this build (${sw.keys.join(', ')})`);
@@ -201,7 +410,10 @@ try {
   const waiting = await page.evaluate(async () => {
     const reg = await navigator.serviceWorker.getRegistration();
     await reg.update();
-    for (let i = 0; i < 400 && !reg.waiting && reg.installing; ++i) await new Promise((r) => setTimeout(r, 50));
+    // The worker may show as waiting a moment before its state says installed.
+    for (let i = 0; i < 400 && reg.waiting?.state !== 'installed' && (reg.installing || reg.waiting); ++i) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
     return reg.waiting?.state;
   });
   check(waiting === 'installed', `the new version installs and waits for the old one's page to go (${waiting})`);
@@ -242,6 +454,13 @@ try {
   if (browser) await browser.close();
   server.removeAllListeners('exit');
   server.kill();
+  if (cloud) {
+    if (failed) console.log(`  stand-in: ${cloudLog.trim().split('\n').join('\n  stand-in: ')}`);
+    cloud.proc.kill();
+  }
+  stranger.cloud?.proc.kill();
+  rmSync(cloudDir, { recursive: true, force: true });
+  rmSync(stranger.dir, { recursive: true, force: true });
   rmSync(profile, { recursive: true, force: true });
   rmSync(site, { recursive: true, force: true });
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the web version into a folder of static files:
-#   build-web/site/{index.html,index.js,index.wasm,index.data,index.worker.js,
+#   build-web/site/{index.html,settings.json,index.js,index.wasm,index.data,index.worker.js,
 #                   manifest.webmanifest,sw.js,icons/}
 # Installs what is missing (tools/web/setup.sh), builds the C libraries once
 # into a cache (tools/web/build-libs.sh), then the game with emcc.
@@ -38,7 +38,7 @@ echo "web build: game built in $((SECONDS - t0)) s"
 
 site=$BUILD/site
 total=0 gz=0
-for f in "$site"/index.* "$site"/manifest.webmanifest "$site"/sw.js "$site"/icons/*.png; do
+for f in "$site"/index.* "$site"/settings.json "$site"/manifest.webmanifest "$site"/sw.js "$site"/icons/*.png; do
   [[ -f $f ]] || continue
   n=$(stat -c %s "$f"); z=$(gzip -9 -c "$f" | wc -c)
   total=$((total + n)); gz=$((gz + z))

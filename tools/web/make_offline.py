@@ -14,7 +14,7 @@ import struct
 import sys
 
 # The files the page needs to start; each must be in the site.
-PAGE_FILES = ["index.html", "index.js", "index.wasm", "index.data", "index.worker.js"]
+PAGE_FILES = ["index.html", "settings.json", "index.js", "index.wasm", "index.data", "index.worker.js"]
 MANIFEST = "manifest.webmanifest"
 # Colours of the game's palette: the ink of its panels, and the letterbox
 # behind the picture (the splash before the first frame).

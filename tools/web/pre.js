@@ -12,6 +12,20 @@ Module.preRun.push(function () {
     if (err) console.error('zorvat: stored data could not be read: ' + err);
     removeRunDependency('zorvat-data');
   });
+  // The settings are the site's settings.json (offline: the copy the service
+  // worker keeps); without it the game's defaults apply.
+  addRunDependency('zorvat-settings');
+  fetch('settings.json', { cache: 'no-cache' })
+    .then(function (r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.arrayBuffer();
+    })
+    .then(function (b) {
+      FS.mkdirTree('/config');
+      FS.writeFile('/config/settings.json', new Uint8Array(b));
+    })
+    .catch(function (e) { console.error('zorvat: no settings.json, the defaults apply: ' + e); })
+    .finally(function () { removeRunDependency('zorvat-settings'); });
 });
 
 // One copy at a time; writes made during a copy are copied after it.
