@@ -152,7 +152,7 @@ void SdlApp::Attach(Engine& engine) {
   });
   if (!openAudio_) return;
   std::string error;
-  if (auto dev = MixerAudioDevice::Open(error))
+  if (auto dev = MixerAudioDevice::Open(engine, error))
     engine.SetAudioDevice(std::move(dev));
   else
     log::Error(error + "; playing without sound");
