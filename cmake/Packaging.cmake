@@ -82,8 +82,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZORVAT_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZORVAT_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Found through fontconfig at run time, so shlibdeps cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
+# Found at run time (the font through fontconfig, libcurl at the first
+# exchange), so shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libcurl4")
 # The system's trust store, for a real cloud host.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
 if(ZORVAT_DEV_LOGIN)

@@ -1,6 +1,9 @@
 #include "app/run.h"
 
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -147,6 +150,13 @@ int RunMain(int argc, char** argv) {
     std::printf("zorvat %s\n", ZORVAT_VERSION);
     return 0;
   }
+#if defined(__GLIBC__)
+  // The warm-up threads draw in large scratch buffers. glibc raises its mmap
+  // threshold past each one freed, so later ones came from the threads' own
+  // heaps and stayed resident there after use (1 MB at the start); a fixed
+  // threshold gives every large buffer back when it is freed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 
   std::string dataDir = ResolveDataDir(opt.dataDir, ProcessEnv());
   const bool printOnly = !opt.printPref.empty();

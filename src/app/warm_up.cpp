@@ -11,21 +11,25 @@ namespace zorvat::app {
 
 WarmUp::WarmUp(eng::Engine& engine) {
   sounds::MusicMadeLater();
-  threads_.emplace_back([&engine, go = music_.get_future()]() mutable {
-    // What the main page needs too comes first.
-    art::Background(screen::kWidth, screen::kHeight);
-    for (int type = 0; type <= 1; ++type) art::PieceDisc(type);
+  // The first frame waits for the board and the background, the two longest
+  // pictures: one thread each.
+  threads_.emplace_back([] {
     art::Board();
-    art::FireCircle();
-    art::LevelGlow();
-    art::OwnHoleMarker();
-    art::LandingMarker();
-    art::TokenTablet();
     sounds::Congratulate();
     sounds::Bianshen();
     sounds::Huizi();
     sounds::Luozi();
     sounds::Click();
+  });
+  threads_.emplace_back([&engine, go = music_.get_future()]() mutable {
+    // What the main page needs too comes first.
+    art::Background(screen::kWidth, screen::kHeight);
+    for (int type = 0; type <= 1; ++type) art::PieceDisc(type);
+    art::FireCircle();
+    art::LevelGlow();
+    art::OwnHoleMarker();
+    art::LandingMarker();
+    art::TokenTablet();
     // The music on this same thread reuses the memory the pictures were drawn in.
     if (!go.get()) return;
     eng::ClipPtr music = sounds::BgMusic();

@@ -44,5 +44,8 @@ eng::ClipPtr BgMusic();
 // The music's dry mono mix over `periods` loops in a row. Wrapped, what
 // rings past the end is added onto the start; unwrapped, it is cut off.
 std::vector<float> MusicDry(int periods, bool wrap);
+// The same added onto `dry`, MusicLength(periods) samples.
+void AddMusicDry(int periods, bool wrap, float* dry);
+int MusicLength(int periods);
 
 }  // namespace zorvat::sounds::gen

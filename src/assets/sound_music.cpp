@@ -1,6 +1,9 @@
 // Music: the plucked-string loop.
 #include "assets/sound_synth.h"
 
+#include <cstring>
+#include <memory>
+
 namespace zorvat::sounds::gen {
 
 namespace {
@@ -84,14 +87,21 @@ constexpr float kBeat = 60.0f / 95.0f;
 constexpr int kBars = 12;
 }  // namespace
 
+int MusicLength(int periods) { return Samples(kBars * 4 * kBeat) * std::max(periods, 1); }
+
 std::vector<float> MusicDry(int periods, bool wrap) {
+  std::vector<float> dry(size_t(MusicLength(periods)), 0.0f);
+  AddMusicDry(periods, wrap, dry.data());
+  return dry;
+}
+
+void AddMusicDry(int periods, bool wrap, float* dry) {
   // A zither tune on the open strings of a D-tuned guzheng (D E F# A B),
   // 12 bars at 95 beats a minute: 30.3 s.
   const float beat = kBeat;
   constexpr int bars = kBars;
-  const int nLoop = Samples(bars * 4 * beat);
-  const int total = nLoop * std::max(periods, 1);
-  std::vector<float> dry(size_t(total), 0.0f);
+  const int nLoop = MusicLength(1);
+  const int total = MusicLength(periods);
 
   static const float kStrings[] = {146.83f, 164.81f, 185.00f, 220.00f, 246.94f, 293.66f, 329.63f, 369.99f,
                                    440.00f, 493.88f, 587.33f, 659.26f, 739.99f, 880.00f, 987.77f, 1174.66f};
@@ -145,15 +155,14 @@ std::vector<float> MusicDry(int periods, bool wrap) {
         if (e.string != str) continue;
         int start = (Samples(e.at) + period * nLoop) % total;
         int first = std::min(len, total - start);
-        float* __restrict d = dry.data() + start;
+        float* __restrict d = dry + start;
         const float* __restrict p = note.data();
         for (int i = 0; i < first; ++i) d[i] += e.vel * p[i];
         if (!wrap) continue;
-        d = dry.data() - first;  // the rest rings on from the start
+        d = dry - first;  // the rest rings on from the start
         for (int i = first; i < len; ++i) d[i] += e.vel * p[i];
       }
   }
-  return dry;
 }
 
 namespace {
@@ -178,8 +187,20 @@ eng::ClipPtr BgMusic() {
   // The dry mix is written modulo the loop's length, so what rings past the
   // end lands on the start, and the room is warmed up with the loop's end:
   // the loop has no seam.
-  std::vector<float> dry = MusicDry(1, true);
-  const int nLoop = int(dry.size());
+  const int nLoop = MusicLength(1);
+  auto clip = std::make_shared<eng::AudioClip>();
+  clip->name = "bgmusic";
+  clip->sampleRate = kRate;
+  clip->channels = 2;
+  clip->samples.resize(size_t(nLoop) * 2);
+  // The dry mix is made in the clip's own memory, a float where each frame's
+  // two samples will be, and each frame is written over its dry sample once
+  // that is read (the room reads a few ahead, never behind): the music never
+  // needs room for itself twice.
+  static_assert(sizeof(float) == 2 * sizeof(int16_t));
+  float* dry = reinterpret_cast<float*>(clip->samples.data());
+  std::uninitialized_fill_n(dry, nLoop, 0.0f);
+  AddMusicDry(1, true, dry);
 
   // The room's input, sample q: the mean of dry samples 4q..4q+3.
   const int nqAll = (nLoop + kDown - 1) / kDown;
@@ -202,9 +223,9 @@ eng::ClipPtr BgMusic() {
   const Pan dryPan(0.0f);
   float dryPeak = 1e-9f, wetPeak = 0;
   double drySum = 0, wlSum = 0, wrSum = 0;
-  for (size_t i = 0; i < dry.size(); i += 4096) {
+  for (size_t i = 0; i < size_t(nLoop); i += 4096) {
     float part = 0;
-    for (size_t j = i; j < std::min(dry.size(), i + 4096); ++j)
+    for (size_t j = i; j < std::min(size_t(nLoop), i + 4096); ++j)
       dryPeak = std::max(dryPeak, std::fabs(dry[j])), part += dry[j];
     drySum += part;
   }
@@ -219,12 +240,6 @@ eng::ClipPtr BgMusic() {
   const float dcR = float(drySum / nLoop) * dryPan.r + wet * float(wrSum / nqAll);
   const float bound = dryPeak * std::max(dryPan.l, dryPan.r) + wet * wetPeak + std::max(std::fabs(dcL), std::fabs(dcR));
   const float k = 0.7f * 32767.0f / bound;
-  auto clip = std::make_shared<eng::AudioClip>();
-  clip->name = "bgmusic";
-  clip->sampleRate = kRate;
-  clip->channels = 2;
-  clip->samples.resize(size_t(nLoop) * 2);
-  int16_t* out = clip->samples.data();
   room = warmed;
   // The room's samples q and q + 1 (wrapping), read back between them.
   float l0 = 0, r0 = 0, l1 = firstL, r1 = firstR;
@@ -240,8 +255,8 @@ eng::ClipPtr BgMusic() {
     float t = float(i % kDown) * (1.0f / kDown);
     float left = dry[size_t(i)] * dryPan.l + wet * Mix(l0, l1, t);
     float right = dry[size_t(i)] * dryPan.r + wet * Mix(r0, r1, t);
-    out[size_t(i) * 2] = Quantise((left - dcL) * k);
-    out[size_t(i) * 2 + 1] = Quantise((right - dcR) * k);
+    const int16_t frame[2] = {Quantise((left - dcL) * k), Quantise((right - dcR) * k)};
+    std::memcpy(dry + i, frame, sizeof frame);
   }
   return clip;
 }

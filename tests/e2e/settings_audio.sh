@@ -77,6 +77,14 @@ listen() {  # file secs
   rms "$1" "$a" "$b"
 }
 
+# The same for silence: the mixer closes its device once nothing has sounded
+# for a while, and a closed device writes nothing, which is silence too.
+listen_quiet() {  # file secs
+  local a b
+  a=$(size_of "$1"); sleep "$2"; b=$(size_of "$1")
+  if (( b - a < 4 )); then echo 0.0; else rms "$1" "$a" "$b"; fi
+}
+
 # Pixels that differ between two shots within a crop (default: the panel).
 panel_diff() {
   convert "$OUT/$1.png" -crop "${3:-$PANEL_CROP}" +repage "$WORK/a.png"
@@ -110,7 +118,7 @@ d=$(panel_diff closed panel_open); echo "panel opened: $d pixels changed"
 
 tap $MUSIC_OFF
 sleep 0.6  # the click of the switch fades
-r=$(listen "$A1" 1.5); echo "run 1, after music off: rms $r"
+r=$(listen_quiet "$A1" 1.5); echo "run 1, after music off: rms $r"
 quiet "$r" || fail "music still heard after switching it off (rms $r)"
 
 tap $EFFECTS_OFF
@@ -128,7 +136,9 @@ v=$(stored TucaoPanelSwitch); echo "stored TucaoPanelSwitch = $v"
 # ---- second run: the switches come back as they were left
 A2="$WORK/run2.raw"
 start_app "$A2"
-r=$(rms "$A2" 0 "$(size_of "$A2")"); echo "run 2, from wake: rms $r"
+r=0.0  # no file: the device never opened, so nothing was mixed
+[[ -e $A2 ]] && r=$(rms "$A2" 0 "$(size_of "$A2")")
+echo "run 2, from wake: rms $r"
 quiet "$r" || fail "music started although it was switched off (rms $r)"
 shot closed_restarted
 d=$(panel_diff closed closed_restarted "$SCORE_CROP"); echo "score panel after restart: $d pixels differ"

@@ -63,6 +63,33 @@ void DeliverKey(Engine& engine, const SDL_KeyboardEvent& k) {
     engine.PressKey({Key::kLetter, static_cast<char>('a' + (sym - SDLK_a))});
 }
 
+// The font library's start, on an SDL thread (SDL frees what it keeps per
+// thread when such a thread ends); where no thread can be had, in Finish().
+struct FontOpening {
+  FontLibrary* fonts;
+  const WindowOptions* o;
+  std::string error;
+  bool ok = false;
+  SDL_Thread* thread = nullptr;
+
+  void Run() { ok = fonts->Init(o->fontPath, o->serifFontPath, o->fonts, error, o->fontCacheFile); }
+  void Start() {
+#ifndef __EMSCRIPTEN__  // the browser's files belong to the page's own thread
+    thread = SDL_CreateThread(
+        [](void* self) {
+          static_cast<FontOpening*>(self)->Run();
+          return 0;
+        },
+        "zorvat-fonts", this);
+#endif
+  }
+  bool Finish() {
+    if (thread) SDL_WaitThread(thread, nullptr);
+    else Run();
+    return ok;
+  }
+};
+
 }  // namespace
 
 SdlApp::SdlApp() {
@@ -88,11 +115,21 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // Only video: joysticks or sensors would make SDL poll instead of sleep.
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no display: set DISPLAY or run under Xvfb (") + SDL_GetError() + ")";
+  if (TTF_Init() != 0) {
+    error = std::string("cannot start the font renderer: ") + TTF_GetError();
     return false;
   }
+  ttfInit_ = true;
+  fonts_ = std::make_shared<FontLibrary>();
+  // Opening the faces takes about as long as SDL's video start, and neither
+  // touches what the other does: the faces open on a thread meanwhile.
+  FontOpening fonts{fonts_.get(), &o, {}};
+  fonts.Start();
+  // Only video: joysticks or sensors would make SDL poll instead of sleep.
+  const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
+  if (!video) error = std::string("no display: set DISPLAY or run under Xvfb (") + SDL_GetError() + ")";
+  const bool opened = fonts.Finish();
+  if (!video) return false;
   sdlInit_ = true;
   // Without a display SDL falls back to drawing off-screen, which would run
   // the game where nobody can see it. Only an explicit choice may do that.
@@ -103,13 +140,10 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
     error = "no display: set DISPLAY or run under Xvfb";
     return false;
   }
-  if (TTF_Init() != 0) {
-    error = std::string("cannot start the font renderer: ") + TTF_GetError();
+  if (!opened) {
+    error = fonts.error;
     return false;
   }
-  ttfInit_ = true;
-  fonts_ = std::make_shared<FontLibrary>();
-  if (!fonts_->Init(o.fontPath, o.serifFontPath, o.fonts, error, o.fontCacheFile)) return false;
   logicalWidth_ = o.logicalWidth > 0 ? o.logicalWidth : o.width;
   logicalHeight_ = o.logicalHeight > 0 ? o.logicalHeight : o.height;
 
@@ -152,7 +186,7 @@ void SdlApp::Attach(Engine& engine) {
   });
   if (!openAudio_) return;
   std::string error;
-  if (auto dev = MixerAudioDevice::Open(error))
+  if (auto dev = MixerAudioDevice::Open(engine, error))
     engine.SetAudioDevice(std::move(dev));
   else
     log::Error(error + "; playing without sound");
