@@ -1,7 +1,7 @@
 // The web build in Debian's headless chromium, from a local server: the main
 // page draws; in the normal mode a soldier dragged with the pointer from hole
 // (3, 1) to (3, 3) stores the best score 1, which a reload keeps and cleared
-// site storage forgets. The manifest is served with its fields; the service
+// site storage forgets; sound waits for the first touch. The manifest is served with its fields; the service
 // worker keeps the files, a new build replaces its cache, and with the
 // server gone a reload still draws. With --cloud (a desktop build's
 // zorvat-cloud) the page logs in through the account stand-in's buttons, a
@@ -171,6 +171,36 @@ try {
   const [run1, drawn1] = await frames();
   check(run0 > 0 && drawn0 > 0 && drawn1 === drawn0 && run1 - run0 <= 2,
         `an idle page runs no frames and draws nothing (${run1 - run0} frames run, ${drawn1 - drawn0} drawn in 2 s)`);
+
+  // Sound waits for the first touch, as browsers require: in a browser
+  // without this test's autoplay allowance the page's audio stays suspended
+  // until a click, then runs.
+  {
+    const strictArgs = args.filter((a) => !a.startsWith('--autoplay-policy') && !a.startsWith('--user-data-dir'));
+    strictArgs.push(`--user-data-dir=${mkdtempSync(path.join(tmpdir(), 'zorvat-chromium-'))}`);
+    const strict = await puppeteer.launch({ executablePath: opts.chromium, args: strictArgs, headless: true,
+                                            defaultViewport: { width: 540, height: 960, deviceScaleFactor: 1 } });
+    try {
+      const tab = await strict.newPage();
+      // Puppeteer's evaluate counts as a user gesture: these reads must not.
+      const cdpTab = await tab.createCDPSession();
+      const read = async (expression) =>
+        (await cdpTab.send('Runtime.evaluate', { expression, returnByValue: true, userGesture: false })).result.value;
+      await tab.goto(`${url}?scene=NormalModeScene&seed=7`, { waitUntil: 'load' });
+      const drawnYet = () => read("(() => { try { return Module.ccall('zorvat_frames_drawn', 'number', [], []) > 0; } catch { return false; } })()");
+      for (let i = 0; i < 200 && !(await drawnYet()); ++i) await sleep(50);
+      const audio = () => read("Module.SDL2?.audioContext?.state ?? 'no device'");
+      await sleep(500);
+      const before = await audio();
+      const piece = hole(3, 1);
+      await tab.mouse.click(piece.x, piece.y);
+      let after = await audio();
+      for (let i = 0; i < 60 && after !== 'running'; ++i) { await sleep(50); after = await audio(); }
+      check(before !== 'running' && after === 'running', `audio waits for the first touch (${before}, then ${after})`);
+    } finally {
+      await strict.close();
+    }
+  }
 
   const cdp = await page.createCDPSession();
   const clearStorage = () => cdp.send('Storage.clearDataForOrigin',
