@@ -6,6 +6,7 @@
 #endif
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -85,13 +86,18 @@ struct Session {
   std::optional<CloudScope> cloud;
 };
 
+// What runs after every write of a player's file (preferences, account):
+// the browser keeps files in memory, and the page then copies them to its
+// lasting storage (see tools/web/pre.js); the desktop needs nothing.
+std::function<void()> AfterPlayerFileWritten() {
 #ifdef __EMSCRIPTEN__
-// The browser keeps files in memory; after every write the page copies them
-// to its lasting storage (see tools/web/pre.js).
-void FlushToBrowserStorage() {
-  EM_ASM({ if (Module.zorvatFlush) Module.zorvatFlush(); });
+  return [] { EM_ASM({ if (Module.zorvatFlush) Module.zorvatFlush(); }); };
+#else
+  return nullptr;
+#endif
 }
 
+#ifdef __EMSCRIPTEN__
 std::unique_ptr<Session> g_browserSession;
 #endif
 
@@ -195,9 +201,7 @@ int RunMain(int argc, char** argv) {
   eng::log::Info("zorvat " ZORVAT_VERSION " starting; data in " + dataDir +
                  (settings.empty() ? std::string("; built-in settings") : "; settings from " + settings));
   engine.prefs().Open(dataDir + "/prefs.sqlite3");
-#ifdef __EMSCRIPTEN__
-  engine.prefs().SetOnWrite(FlushToBrowserStorage);
-#endif
+  engine.prefs().SetOnWrite(AfterPlayerFileWritten());
 
   eng::sdl::WindowOptions win = GameWindow();
   win.width = opt.windowWidth;
@@ -213,12 +217,7 @@ int RunMain(int argc, char** argv) {
   app.Attach(engine);
   session->cloud.emplace(config);
 
-#ifdef __EMSCRIPTEN__
-  // The account record lives beside the preferences and is kept the same way.
-  platform::SetAccounts(platform::MakeDesktopAccountService(config, FlushToBrowserStorage));
-#else
-  platform::SetAccounts(platform::MakeDesktopAccountService(config));
-#endif
+  platform::SetAccounts(platform::MakeDesktopAccountService(config, AfterPlayerFileWritten()));
   platform::SetAds(platform::MakeDesktopAdService(config));
   scenes::RegisterAll(engine);
 
