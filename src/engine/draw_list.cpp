@@ -81,6 +81,7 @@ void EmitSprite(const Engine& e, const GameObject& o, const SpriteRenderer& s, D
 
 struct DrawVisitor : detail::UiVisitor {
   DrawList* out;
+  const TextMetrics* metrics;
   void Node(GameObject* obj, const detail::Placement& p) override {
     if (auto* img = obj->GetComponent<UiImage>()) {
       Color c = img->color;
@@ -101,6 +102,12 @@ struct DrawVisitor : detail::UiVisitor {
       d.dest = p.rect;
       d.text = BoundedLabelText(l->text);
       d.fontSize = l->fontSize * p.ky;
+      if (l->wrap && l->minFontSize > 0) {
+        // Measured in screen pixels, as the renderer breaks and draws it.
+        FittedText fit = FitWrapped(d.text, d.fontSize, l->minFontSize * p.ky, p.rect.w, p.rect.h, l->bold, *metrics);
+        d.text = std::move(fit.text);
+        d.fontSize = fit.fontSize;
+      }
       d.color = l->color;
       d.align = int(l->align);
       d.valign = int(l->valign);
@@ -156,6 +163,7 @@ void BuildDrawList(const Engine& engine, DrawList& out) {
 
   DrawVisitor v;
   v.out = &out;
+  v.metrics = &engine.textMetrics();
   detail::WalkCanvases(engine, v);
 }
 

@@ -49,6 +49,30 @@ std::string FitOneLine(const std::string& text, float fontSize, float width, boo
   return head + "…";
 }
 
+FittedText FitWrapped(const std::string& text, float fontSize, float minFontSize, float width, float height,
+                      bool bold, const TextMetrics& metrics) {
+  minFontSize = std::min(minFontSize, fontSize);
+  // Whole steps from the top, so that a text that needs no shrinking keeps
+  // its size exactly.
+  float size = fontSize;
+  for (; size > minFontSize; size -= 1.0f)
+    if (metrics.WrappedHeight(text, size, width, bold) <= height) return {text, size};
+  size = minFontSize;
+  if (metrics.WrappedHeight(text, size, width, bold) <= height) return {text, size};
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  size_t lo = 0, hi = cuts.size();  // cuts[lo] fits (an empty prefix always counts)
+  while (lo + 1 < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (metrics.WrappedHeight(text.substr(0, cuts[mid]) + "…", size, width, bold) <= height)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return {text.substr(0, lo < cuts.size() ? cuts[lo] : 0) + "…", size};
+}
+
 float TextMetrics::WrappedHeight(const std::string& text, float fontSize, float width, bool) const {
   // Without fonts: CJK characters are one em wide, ASCII half.
   float lineW = 0, lines = 1;

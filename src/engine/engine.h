@@ -35,6 +35,16 @@ struct TextMetrics {
 std::string FitOneLine(const std::string& text, float fontSize, float width, bool bold,
                        const TextMetrics& metrics);
 
+// `text` wrapped inside width x height: at the largest whole size from
+// `fontSize` down to `minFontSize` whose lines fit; when even that is too
+// tall, at `minFontSize` and cut after what fits, with "…".
+struct FittedText {
+  std::string text;
+  float fontSize = 0;
+};
+FittedText FitWrapped(const std::string& text, float fontSize, float minFontSize, float width, float height,
+                      bool bold, const TextMetrics& metrics);
+
 // The frame loop, scenes, time, pointer and the services components use.
 // One engine exists at a time; components reach it through Engine::Get().
 class Engine {

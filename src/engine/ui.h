@@ -63,6 +63,10 @@ class Label : public Component {
   Align align = Align::Center;
   VAlign valign = VAlign::Middle;
   bool wrap = true;  // wrap at the rectangle's width (Chinese wraps anywhere)
+  // Above 0 (with wrap): a text too tall for the rectangle is drawn smaller,
+  // down to this size, and cut with "…" if it still does not fit, so that it
+  // never leaves its rectangle (FitWrapped).
+  float minFontSize = 0;
   bool bold = false;
   bool serif = false;
   bool raycastTarget = false;

@@ -70,16 +70,23 @@ void BuildScorePanel(eng::GameObject* canvas, GameController* gc) {
   gc->bestScoreText->bold = true;
 }
 
+constexpr eng::Rect kTucaoPanel{20, 130, 500, 75};
+
 void BuildTucaoPanel(eng::GameObject* canvas, GameController* gc) {
-  eng::GameObject* panel = ui::MakePanel(canvas, child::kTucaoPanel, {20, 130, 500, 75}, PanelStyle::Paper);
+  eng::GameObject* panel = ui::MakePanel(canvas, child::kTucaoPanel, kTucaoPanel, PanelStyle::Paper);
   gc->zorvatButton = ui::MakeButton(panel, "ZorvatButton", {6, 6, 63, 63}, "谋", ButtonStyle::Icon, 32);
-  eng::Label* line = ui::MakeLabel(panel, "TucaoText", {78, 2, 344, 71}, "", 19, pal::kInk,
+  eng::Label* line = ui::MakeLabel(panel, "TucaoText", {78, 4, 344, 67}, "", 19, pal::kInk,
                                    eng::Label::Align::Left);
   line->wrap = true;
+  // Three lines of the longest texts fit only smaller; nothing leaves the panel.
+  line->minFontSize = 14;
   gc->tucaoText = line;
 
-  // The adviser's hint, at the other end of the line it speaks in.
-  eng::Button* ask = ui::MakeButton(panel, "HintButton", {431, 6, 63, 63}, "提示", ButtonStyle::Icon, 21);
+  // The adviser's hint, at the other end of the line it speaks in. A control
+  // of its own, beside the panel rather than in it: hiding the commentary
+  // panel leaves it (and H) working.
+  eng::Button* ask = ui::MakeButton(canvas, "HintButton", {kTucaoPanel.x + 431, kTucaoPanel.y + 6, 63, 63}, "提示",
+                                    ButtonStyle::Icon, 21);
   auto* hint = gc->gameObject()->AddComponent<HintControl>();
   hint->button = ask;
   if (eng::GameObject* c = ask->gameObject()->Find(child::kButtonCaption)) hint->caption = c->GetComponent<eng::Label>();

@@ -25,12 +25,12 @@ std::string Glyph(int kind) {
   return k ? k->glyph : "卒";
 }
 
-std::string OneDecimal(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  std::string s = buf;
-  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-  return s;
+// An expected value as a player says it: a whole number, "约" when it was
+// rounded to one.
+std::string About(double v) {
+  const double whole = std::floor(v + 0.5);
+  const std::string n = std::to_string(static_cast<long long>(whole));
+  return std::fabs(v - whole) < 1e-6 ? n : "约" + n;
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ std::string HintLine(const solver::Hint& h, int mode, int moverKind) {
   }
   if (mode == 3)
     return "启禀主公，" + take + "。臣只算到下次补子（至多" + std::to_string(h.outcome.lookahead) +
-           "步）：可再杀敌" + OneDecimal(h.outcome.kills) + "人，得" + OneDecimal(h.outcome.score) + "分";
+           "步）：可再杀敌" + About(h.outcome.kills) + "人，得" + About(h.outcome.score) + "分";
   if (h.outcome.piecesLeft <= 1) return "启禀主公，" + take + "，照此走下去可杀到只剩一颗子";
   return "启禀主公，" + take + "，照此走下去最少剩" + std::to_string(h.outcome.piecesLeft) + "颗子";
 }

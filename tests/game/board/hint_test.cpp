@@ -14,14 +14,14 @@ class HintTest : public BoardTest {
   // Presses 提示 and runs frames until the answer is in (the search is on
   // another thread; its answer arrives through the engine's queue).
   void AskAndWait() {
-    ASSERT_TRUE(app.Tap("Canvas/TucaoPanel/HintButton"));
+    ASSERT_TRUE(app.Tap("Canvas/HintButton"));
     for (int i = 0; i < 3000 && gc->hint->thinking(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       app.Step();
     }
     ASSERT_FALSE(gc->hint->thinking());
   }
-  std::string Caption() const { return app.Text("Canvas/TucaoPanel/HintButton/Text"); }
+  std::string Caption() const { return app.Text("Canvas/HintButton/Text"); }
   std::vector<Cell> Marks() const {
     std::vector<Cell> out;
     for (const char* name : {"HintPiece", "HintLanding"})
@@ -60,7 +60,7 @@ TEST_F(HintTest, TheHintIsALegalMoveShownUntilTheBoardMoves) {
 
 TEST_F(HintTest, AMoveWhileTheAdviserThinksDropsTheLateAnswer) {
   Load(1);
-  ASSERT_TRUE(app.Tap("Canvas/TucaoPanel/HintButton"));
+  ASSERT_TRUE(app.Tap("Canvas/HintButton"));
   // The search may already be done on a fast machine; its answer still
   // waits for the next frame, which the move comes before.
   EXPECT_TRUE(gc->hint->thinking());
@@ -106,9 +106,42 @@ TEST(HintLine, WordsOfEachVerdict) {
   h.outcome.piecesLeft = 3;
   EXPECT_EQ(HintLine(h, 2, rules::kMa), "启禀主公，可令此马吃之，照此走下去最少剩3颗子");
   h.outcome = {.piecesLeft = 9, .kills = 2.5, .score = 7, .lookahead = 2};
-  EXPECT_EQ(HintLine(h, 3, rules::kJu), "启禀主公，可令此车吃之。臣只算到下次补子（至多2步）：可再杀敌2.5人，得7分");
+  EXPECT_EQ(HintLine(h, 3, rules::kJu), "启禀主公，可令此车吃之。臣只算到下次补子（至多2步）：可再杀敌约3人，得7分");
   h.verdict = solver::Verdict::kCancelled;
   EXPECT_EQ(HintLine(h, 1, rules::kZu), "启禀主公，此局变化太多，臣一时算不尽，请主公自行定夺");
+}
+
+// The endless adviser's expectations are averages; it says them as a player
+// would: whole numbers, "约" where it rounded.
+TEST(HintLine, EndlessExpectationsInWholeNumbers) {
+  const struct {
+    double kills, score;
+    const char* said;
+  } cases[] = {
+      {3, 10, "可再杀敌3人，得10分"},
+      {3.0000001, 9.99, "可再杀敌3人，得约10分"},  // what float sums leave is no rounding
+      {2.5, 10.3, "可再杀敌约3人，得约10分"},
+      {1.4, 10.5, "可再杀敌约1人，得约11分"},
+      {6, 123.7, "可再杀敌6人，得约124分"},
+  };
+  solver::Hint h;
+  h.verdict = solver::Verdict::kMove;
+  for (const auto& c : cases) {
+    h.outcome = {.piecesLeft = 9, .kills = c.kills, .score = c.score, .lookahead = 6};
+    const std::string line = HintLine(h, 3, rules::kZu);
+    EXPECT_EQ(line, std::string("启禀主公，可令此卒吃之。臣只算到下次补子（至多6步）：") + c.said) << c.kills << " " << c.score;
+    EXPECT_EQ(line.find('.'), std::string::npos) << line;
+  }
+}
+
+TEST_F(HintTest, TheHintStaysWhenTheCommentaryPanelIsOff) {
+  app.prefs().SetInt("TucaoPanelSwitch", -1);
+  Load(1);
+  EXPECT_FALSE(app.Visible("Canvas/TucaoPanel"));
+  EXPECT_TRUE(app.Visible("Canvas/HintButton"));
+  AskAndWait();
+  EXPECT_TRUE(gc->hint->hasMove());
+  EXPECT_EQ(Marks().size(), 2u);  // the corner marks show the move without the line
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -380,20 +381,31 @@ float FontTextMetrics::WrappedHeight(const std::string& whole, float fontSize, f
   int px = std::max(1, int(std::lround(fontSize)));
   auto key = std::make_tuple(text, px, int(std::lround(width)), bold);
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-  TTF_Font* font = fonts_->Get(bold ? FaceKind::Bold : FaceKind::Regular, px);
+  // As TextCache breaks and draws them.
+  const int devicePx = std::max(1, int(std::lround(fontSize * scale_)));
+  TTF_Font* font = fonts_->Get(bold ? FaceKind::Bold : FaceKind::Regular, devicePx);
   if (!font) return TextMetrics::WrappedHeight(text, fontSize, width, bold);
-  float h = float(LinesHeight(font, BreakLines(font, text, width).size()));
+  const int wrapW = std::max(1, int(std::lround(width)));
+  const size_t lines = BreakLines(font, text, float(DeviceWrapWidth(wrapW, scale_))).size();
+  const float h = float(LinesHeight(font, lines)) / scale_;
   if (cache_.size() > 1024) cache_.clear();
   cache_[key] = h;
   return h;
 }
 
+void FontTextMetrics::SetOutputScale(float scale) {
+  scale = std::clamp(scale, 0.25f, 8.0f);  // as the renderer takes it
+  if (std::fabs(scale - scale_) < 1e-3f) return;
+  scale_ = scale;
+  cache_.clear();
+}
+
 float FontTextMetrics::LineWidth(const std::string& text, float fontSize, bool bold) const {
-  int px = std::max(1, int(std::lround(fontSize)));
-  TTF_Font* font = fonts_->Get(bold ? FaceKind::Bold : FaceKind::Regular, px);
+  const int devicePx = std::max(1, int(std::lround(fontSize * scale_)));
+  TTF_Font* font = fonts_->Get(bold ? FaceKind::Bold : FaceKind::Regular, devicePx);
   int w = 0, h = 0;
   if (!font || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return TextMetrics::LineWidth(text, fontSize, bold);
-  return float(w);
+  return float(w) / scale_;
 }
 
 }  // namespace eng::sdl

@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,16 +76,26 @@ class FontLibrary {
 std::vector<std::string> BreakLines(TTF_Font* font, const std::string& text, float width);
 // Height of `lines` lines as the wrapped renderer lays them out.
 int LinesHeight(TTF_Font* font, size_t lines);
+// The width in device pixels at which a wrapped text `logicalWidth` logical
+// pixels wide is broken, at `scale` device pixels per logical pixel.
+inline int DeviceWrapWidth(int logicalWidth, float scale) {
+  return std::max(1, int(std::lround(float(logicalWidth) * scale)));
+}
 
-// Measures with the real faces, exactly as the renderer breaks lines.
+// Measures with the real faces, exactly as the renderer breaks lines and
+// draws them: at the output density (whose glyphs round to other widths and
+// heights than the logical size's), in logical pixels.
 class FontTextMetrics : public TextMetrics {
  public:
   explicit FontTextMetrics(std::shared_ptr<FontLibrary> fonts) : fonts_(std::move(fonts)) {}
   float WrappedHeight(const std::string& text, float fontSize, float width, bool bold) const override;
   float LineWidth(const std::string& text, float fontSize, bool bold) const override;
+  // Device pixels per logical pixel, as DrawListRenderer::SetOutputScale.
+  void SetOutputScale(float scale);
 
  private:
   std::shared_ptr<FontLibrary> fonts_;
+  float scale_ = 1;
   mutable std::map<std::tuple<std::string, int, int, bool>, float> cache_;
 };
 

@@ -177,7 +177,10 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
 
 void SdlApp::Attach(Engine& engine) {
   engine.camera().screenSize = {float(logicalWidth_), float(logicalHeight_)};
-  engine.SetTextMetrics(std::make_unique<FontTextMetrics>(fonts_));
+  auto metrics = std::make_unique<FontTextMetrics>(fonts_);
+  metrics_ = metrics.get();
+  if (draw_) metrics_->SetOutputScale(draw_->outputScale());
+  engine.SetTextMetrics(std::move(metrics));
   // A posted call ends the loop's wait for input; the event itself is ignored.
   engine.SetWakeHook([] {
     SDL_Event wake{};
@@ -197,6 +200,7 @@ void SdlApp::UpdateOutputScale() {
   if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
   float s = std::min(float(ow) / logicalWidth_, float(oh) / logicalHeight_);
   draw_->SetOutputScale(s);
+  if (metrics_) metrics_->SetOutputScale(s);
 }
 
 void SdlApp::ResetRenderer() {

@@ -91,6 +91,9 @@ class SdlApp {
   SDL_Renderer* renderer_ = nullptr;
   std::shared_ptr<FontLibrary> fonts_;
   std::unique_ptr<DrawListRenderer> draw_;
+  // The attached engine's metrics (it owns them and runs only while attached):
+  // they measure at the density the renderer draws.
+  FontTextMetrics* metrics_ = nullptr;
   DrawList list_;
   bool redraw_ = true;
   int64_t activeFinger_ = -1;

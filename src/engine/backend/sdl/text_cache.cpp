@@ -52,13 +52,14 @@ const TextCache::Entry* TextCache::Get(const DrawItem& d, uint32_t rgb, float sc
     return &it->second;
   }
 
-  // Lines are broken at the logical size, as the text metrics measure them,
-  // then drawn at the device density.
+  // Lines are broken as they are drawn, at the device density (whose glyphs
+  // round to other widths than the logical size's), as the text metrics
+  // measure them.
   std::vector<std::string> lines;
   if (d.wrap) {
-    TTF_Font* measure = fonts_->Get(kind, logicalPx);
+    TTF_Font* measure = fonts_->Get(kind, devicePx);
     if (!measure) return nullptr;
-    lines = BreakLines(measure, d.text, float(wrapW));
+    lines = BreakLines(measure, d.text, float(DeviceWrapWidth(wrapW, scale)));
   } else {
     size_t pos = 0;
     while (true) {
