@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,50 @@ TEST_F(CommentaryFitTest, EveryLineStaysInsideItsBoxAtEveryWindowSize) {
     }
   }
   EXPECT_GT(checked, 3 * 8 * 20);
+}
+
+// A modal panel covers the whole line: its dimmed backdrop is drawn after
+// every item of the commentary panel, in each panel the game scenes open.
+TEST_F(CommentaryFitTest, ModalPanelsAreDrawnAboveTheLine) {
+  for (int mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    eng::SeedRandom(7);
+    GameHeadless app;
+    scenes::RegisterAll(app.engine());
+    ASSERT_TRUE(app.Load(mode == 1 ? "NormalModeScene" : mode == 2 ? "ChessModeScene" : "EndlessModeScene"));
+    app.engine().SetTextMetrics(std::make_unique<eng::sdl::FontTextMetrics>(fonts));
+    GameController* gc = GameController::Get();
+    gc->tucaoText->text = gc->tucaoMode1[0];  // three lines at the full size
+    const std::vector<std::function<void()>> open = {
+        [&] { ASSERT_TRUE(app.Tap("Canvas/SetController/SetButton")); },
+        [&] { ASSERT_TRUE(app.Tap("Canvas/SetController/SetPanel/JoinUsButton")); },
+        [&] { gc->ShowCongratuatePanel("排行榜提交成功"); },
+    };
+    for (const auto& step : open) {
+      step();
+      app.Step();
+      const eng::ModalPanel* top = eng::TopmostModal(app.engine());
+      ASSERT_NE(top, nullptr);
+      const eng::GameObject* backdrop = top->gameObject()->Find("Backdrop");
+      ASSERT_NE(backdrop, nullptr);
+      const Rect dim = backdrop->GetComponent<eng::RectTransform>()->ScreenRect();
+      DrawList list;
+      eng::BuildDrawList(app.engine(), list);
+      long dimAt = -1, lineAt = -1, panelAt = -1;
+      const Rect panel = app.Find("Canvas/TucaoPanel")->GetComponent<eng::RectTransform>()->ScreenRect();
+      for (size_t i = 0; i < list.items.size(); ++i) {
+        const DrawItem& d = list.items[i];
+        if (d.kind == DrawItem::Quad && d.dest == dim && d.color.a < 1) dimAt = long(i);
+        if (d.kind == DrawItem::Text && d.text == gc->tucaoText->text) lineAt = long(i);
+        if (d.kind == DrawItem::Quad && d.dest == panel) panelAt = long(i);
+      }
+      EXPECT_EQ(dim, (Rect{0, 0, 540, 960}));
+      ASSERT_GE(lineAt, 0);
+      ASSERT_GE(panelAt, 0);
+      EXPECT_GT(dimAt, lineAt) << top->gameObject()->name;
+      EXPECT_GT(dimAt, panelAt) << top->gameObject()->name;
+    }
+  }
 }
 
 // A line that would need more than the box at the smallest size is cut
