@@ -41,7 +41,7 @@ for scene in "${SCENES[@]}"; do
   [[ $AUDIO == none ]] && env_audio=(SDL_AUDIODRIVER=none)
   start=$(now_ms)
   env "${env_audio[@]}" /usr/bin/time -v -o "$WORK/time-$scene.txt" \
-    "$BIN" --data-dir "$DATA" --scene "$scene" --dev-login >"$LOG" 2>&1 &
+    "$BIN" --data-dir "$DATA" --scene "$scene" --dev-login --verbose >"$LOG" 2>&1 &
   RUN_PID=$!
   GAME=""
   for _ in $(seq 200); do

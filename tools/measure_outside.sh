@@ -73,9 +73,9 @@ run() {
   [[ $AUDIO == dummy ]] && env_audio=(SDL_AUDIODRIVER=dummy)
   [[ $AUDIO == none ]] && env_audio=(SDL_AUDIODRIVER=none)
   case $name in
-    normal) cmd=(env "${env_audio[@]}" "$BIN" --data-dir "$WORK/data-normal" --scene NormalModeScene --dev-login); idle=1 ;;
-    menu) cmd=(env "${env_audio[@]}" "$BIN" --data-dir "$WORK/data-menu" --scene MainPageScene --dev-login) ;;
-    quiet) cmd=(env "${env_audio[@]}" "$BIN" --data-dir "$WORK/data-quiet" --scene NormalModeScene --dev-login); idle=1 ;;
+    normal) cmd=(env "${env_audio[@]}" "$BIN" --data-dir "$WORK/data-normal" --scene NormalModeScene --dev-login --verbose); idle=1 ;;
+    menu) cmd=(env "${env_audio[@]}" "$BIN" --data-dir "$WORK/data-menu" --scene MainPageScene --dev-login --verbose) ;;
+    quiet) cmd=(env "${env_audio[@]}" "$BIN" --data-dir "$WORK/data-quiet" --scene NormalModeScene --dev-login --verbose); idle=1 ;;
     reference) cmd=(env HOME="$WORK/home-ref" "$REF"); idle=1 ;;
   esac
   mkdir -p "$WORK/home-ref"

@@ -56,7 +56,8 @@ class AdCore::RewardLoadListener : public platform::RewardVideoLoadListener {
 
   void OnError(int code, const std::string& message) override {
     const bool main = OnMainThread();
-    log::Error("OnRewardError: " + message + OnMain(main));
+    log::Error("OnRewardError: " + message + OnMain(main), log::Terminal::kVerbose);
+    log::Tell("the rewarded video could not be loaded: " + message);
     if (!main) return;
     if (AdCore* c = adCore.get()) c->SetInformation("OnRewardError: " + message);
   }
@@ -100,7 +101,9 @@ class AdCore::RewardShowListener : public platform::RewardVideoPlayListener {
   void OnAdVideoBarClick() override { Report("rewardVideoAd bar click", "rewardVideoAd bar click"); }
   void OnVideoSkip() override { Report("rewardVideoAd skip", "rewardVideoAd skip"); }
   void OnVideoComplete() override { Report("rewardVideoAd complete", "广告播放完成"); }
-  void OnVideoError() override { Report("rewardVideoAd error", "rewardVideoAd error", true); }
+  void OnVideoError() override {
+    Report("rewardVideoAd error", "rewardVideoAd error", "the rewarded video broke off while playing");
+  }
 
   void OnAdClose() override {
     const bool main = OnMainThread();
@@ -138,10 +141,16 @@ class AdCore::RewardShowListener : public platform::RewardVideoPlayListener {
   }
 
  private:
-  void Report(const std::string& event, const std::string& text, bool error = false) {
+  // `trouble`: what the terminal says when the event is a failure.
+  void Report(const std::string& event, const std::string& text, const char* trouble = nullptr) {
     const bool main = OnMainThread();
     const std::string line = event + OnMain(main);
-    error ? log::Error(line) : log::Info(line);
+    if (trouble) {
+      log::Error(line, log::Terminal::kVerbose);
+      log::Tell(trouble);
+    } else {
+      log::Info(line);
+    }
     if (!main) return;
     if (AdCore* c = adCore.get()) c->SetInformation(text);
   }
@@ -161,7 +170,7 @@ class AdCore::RewardDownloadListener : public platform::AppDownloadListener {
     Report("下载暂停，点击下载区域继续", OnMain(OnMainThread()) + " ");
   }
   void OnDownloadFailed(int64_t, int64_t, const std::string&, const std::string&) override {
-    Report("下载失败，点击下载区域重新下载", OnMain(OnMainThread()), true);
+    Report("下载失败，点击下载区域重新下载", OnMain(OnMainThread()), "the advertised app's download failed");
   }
   void OnDownloadFinished(int64_t, const std::string&, const std::string&) override {
     Report("下载完成", OnMain(OnMainThread()));
@@ -171,8 +180,13 @@ class AdCore::RewardDownloadListener : public platform::AppDownloadListener {
   }
 
  private:
-  void Report(const std::string& text, const std::string& tail, bool error = false) {
-    error ? log::Error(text + tail) : log::Info(text + tail);
+  void Report(const std::string& text, const std::string& tail, const char* trouble = nullptr) {
+    if (trouble) {
+      log::Error(text + tail, log::Terminal::kVerbose);
+      log::Tell(trouble);
+    } else {
+      log::Info(text + tail);
+    }
     if (!OnMainThread()) return;
     if (AdCore* c = adCore.get()) c->SetInformation(text);
   }
@@ -199,7 +213,8 @@ void AdCore::ShowRewardAd() {
     rewardAd->Show();
     return;
   }
-  log::Error("请先加载广告");
+  // The player asked before the video came: nothing for the terminal.
+  log::Error("请先加载广告", log::Terminal::kVerbose);
   SetInformation("请先加载广告");
   GameController* gc = GameController::Get();
   eng::GameObject* ad = gc ? gc->adController.get() : nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -36,103 +37,105 @@ bool ParseWindow(const std::string& s, int& w, int& h) {
   return true;
 }
 
+std::string TakeSeed(Options& o, const std::string& v, bool) {
+  uint64_t seed = 0;
+  if (!ParseNumber(v, seed)) return "--seed: not a non-negative integer: " + v;
+  o.seed = seed;
+  return "";
+}
+
+std::string TakeWindow(Options& o, const std::string& v, bool) {
+  if (!ParseWindow(v, o.windowWidth, o.windowHeight)) return "--window: expected WIDTHxHEIGHT (100..16384 each), got " + v;
+  return "";
+}
+
+std::string TakeDevLogin(Options& o, const std::string&, bool devLoginBuilt) {
+  if (!devLoginBuilt) return kDevLoginRefused;
+  o.devLogin = true;
+  return "";
+}
+
+// One row per option: the command line, the help and the errors read it. An
+// option sets a flag, takes its text, or is parsed by `take`.
+struct OptionRow {
+  const char* name;
+  const char* alias;  // or null
+  const char* value;  // the value's placeholder in the help; null: takes none
+  const char* need;   // what a missing or empty value lacks
+  const char* help;
+  bool Options::*flag = nullptr;
+  std::string Options::*text = nullptr;
+  // Returns what is wrong with the value, or "".
+  std::string (*take)(Options& o, const std::string& value, bool devLoginBuilt) = nullptr;
+};
+
+const OptionRow kOptionRows[] = {
+    {"--help", "-h", nullptr, nullptr, "show this help and exit", &Options::help},
+    {"--version", nullptr, nullptr, nullptr, "show the version and exit", &Options::version},
+    {"--scene", nullptr, "NAME", "a scene name", "start on scene NAME (default MainPageScene)", nullptr,
+     &Options::scene},
+    {"--seed", nullptr, "N", "a number", "seed the random draws for a reproducible run", nullptr, nullptr,
+     TakeSeed},
+    {"--data-dir", nullptr, "DIR", "a directory", "keep preferences, log and accounts in DIR", nullptr,
+     &Options::dataDir},
+    {"--window", nullptr, "WxH", "WIDTHxHEIGHT", "initial window size in pixels (default 540x960)", nullptr,
+     nullptr, TakeWindow},
+    {"--dev-login", nullptr, nullptr, nullptr, "skip the platform login (test builds only)", nullptr, nullptr,
+     TakeDevLogin},
+    {"--print-pref", nullptr, "KEY", "a key", "print the stored value of KEY and exit", nullptr,
+     &Options::printPref},
+    {"--verbose", nullptr, nullptr, nullptr, "show every diagnostic line on the terminal, not only problems",
+     &Options::verbose},
+};
+
+const OptionRow* FindOption(const std::string& arg) {
+  for (const OptionRow& row : kOptionRows)
+    if (arg == row.name || (row.alias && arg == row.alias)) return &row;
+  return nullptr;
+}
+
 }  // namespace
 
 ParseResult ParseArgs(const std::vector<std::string>& args, bool devLoginBuilt) {
   ParseResult r;
-  Options& o = r.options;
-  for (size_t i = 0; i < args.size(); ++i) {
+  for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
     std::string arg = args[i];
-    std::string value;
-    bool inlineValue = false;
-    if (arg.rfind("--", 0) == 0) {
-      auto eq = arg.find('=');
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        inlineValue = true;
-      }
+    std::optional<std::string> value;  // given as --name=value
+    if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
     }
-    auto needValue = [&](const char* what) -> bool {
-      if (inlineValue) return true;
-      if (i + 1 >= args.size()) {
-        r.error = arg + " needs " + what;
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    auto noValue = [&]() -> bool {
-      if (inlineValue) r.error = arg + " takes no value";
-      return !inlineValue;
-    };
-
-    if (arg == "--help" || arg == "-h") {
-      if (!noValue()) return r;
-      o.help = true;
-    } else if (arg == "--version") {
-      if (!noValue()) return r;
-      o.version = true;
-    } else if (arg == "--dev-login") {
-      if (!noValue()) return r;
-      if (!devLoginBuilt) {
-        r.error = kDevLoginRefused;
-        return r;
-      }
-      o.devLogin = true;
-    } else if (arg == "--scene") {
-      if (!needValue("a scene name")) return r;
-      if (value.empty()) {
-        r.error = "--scene needs a scene name";
-        return r;
-      }
-      o.scene = value;
-    } else if (arg == "--seed") {
-      if (!needValue("a number")) return r;
-      uint64_t seed = 0;
-      if (!ParseNumber(value, seed)) {
-        r.error = "--seed: not a non-negative integer: " + value;
-        return r;
-      }
-      o.seed = seed;
-    } else if (arg == "--data-dir") {
-      if (!needValue("a directory")) return r;
-      if (value.empty()) {
-        r.error = "--data-dir needs a directory";
-        return r;
-      }
-      o.dataDir = value;
-    } else if (arg == "--window") {
-      if (!needValue("WIDTHxHEIGHT")) return r;
-      if (!ParseWindow(value, o.windowWidth, o.windowHeight)) {
-        r.error = "--window: expected WIDTHxHEIGHT (100..16384 each), got " + value;
-        return r;
-      }
-    } else if (arg == "--print-pref") {
-      if (!needValue("a key")) return r;
-      if (value.empty()) {
-        r.error = "--print-pref needs a key";
-        return r;
-      }
-      o.printPref = value;
-    } else {
+    const OptionRow* row = FindOption(arg);
+    if (!row) {
       r.error = "unknown argument: " + args[i];
-      return r;
+    } else if (!row->value && value) {
+      r.error = arg + " takes no value";
+    } else if (row->value && !value && i + 1 >= args.size()) {
+      r.error = arg + " needs " + row->need;
+    } else {
+      if (row->value && !value) value = args[++i];
+      Options& o = r.options;
+      if (row->value && value->empty())
+        r.error = arg + " needs " + row->need;
+      else if (row->flag)
+        o.*row->flag = true;
+      else if (row->text)
+        o.*row->text = *value;
+      else
+        r.error = row->take(o, value.value_or(""), devLoginBuilt);
     }
   }
   return r;
 }
 
 std::string Usage(const std::string& program) {
-  return "Usage: " + program + " [options]\n"
-         "  --help             show this help and exit\n"
-         "  --version          show the version and exit\n"
-         "  --scene NAME       start on scene NAME (default MainPageScene)\n"
-         "  --seed N           seed the random draws for a reproducible run\n"
-         "  --data-dir DIR     keep preferences, log and accounts in DIR\n"
-         "  --window WxH       initial window size in pixels (default 540x960)\n"
-         "  --dev-login        skip the platform login (test builds only)\n"
-         "  --print-pref KEY   print the stored value of KEY and exit\n";
+  std::string out = "Usage: " + program + " [options]\n";
+  for (const OptionRow& row : kOptionRows) {
+    std::string left = std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
+    left.resize(std::max<size_t>(left.size() + 1, 19), ' ');
+    out += "  " + left + row.help + "\n";
+  }
+  return out;
 }
 
 EnvLookup ProcessEnv() {

@@ -31,6 +31,7 @@ struct Options {
   int windowHeight = screen::kHeight;
   bool devLogin = false;
   std::string printPref;  // print this stored value and exit
+  bool verbose = false;   // every diagnostic line on the terminal too
 };
 
 struct ParseResult {

@@ -72,6 +72,7 @@ struct LogScope {
   ~LogScope() {
     eng::log::SetFile("");
     eng::log::SetStderr(true);
+    eng::log::SetVerbose(false);
   }
 };
 
@@ -187,6 +188,13 @@ int RunMain(int argc, char** argv) {
     return 1;
   }
   auto session = std::make_unique<Session>();
+#ifdef __EMSCRIPTEN__
+  // The page's console is for developers, who want all of it (and the
+  // browser check reads it).
+  eng::log::SetVerbose(true);
+#else
+  eng::log::SetVerbose(opt.verbose);
+#endif
   eng::log::SetFile(dataDir + "/zorvat.log");
 
   const std::string settings = SettingsPath(dataDir, ExeDir(argv[0]));

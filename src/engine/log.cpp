@@ -14,7 +14,11 @@ namespace {
 struct State {
   std::mutex mu;
   std::ofstream file;
+  std::string filePath;
   bool toStderr = true;
+  bool verbose = false;
+  bool namedFile = false;  // the terminal said where the file is
+  std::function<void(const std::string&)> sink;
   std::vector<Capture*> captures;
 };
 
@@ -32,13 +36,37 @@ std::string Stamp() {
   return buf;
 }
 
-void Write(Level level, std::string_view text) {
+// Holds the lock.
+void ToTerminal(State& s, const std::string& text) {
+  if (!s.toStderr) return;
+  if (s.sink)
+    s.sink(text);
+  else
+    std::fputs(text.c_str(), stderr);
+}
+
+// A plain line for the terminal, followed the first time by where the whole
+// story is. Holds the lock.
+void Plain(State& s, const std::string& text) {
+  if (!s.toStderr) return;
+  std::string out = "zorvat: " + text + "\n";
+  if (!s.namedFile && !s.filePath.empty() && !s.verbose) {
+    s.namedFile = true;
+    out += "zorvat: the full log is in " + s.filePath + "\n";
+  }
+  ToTerminal(s, out);
+}
+
+void Write(Level level, std::string_view text, Terminal terminal) {
   const std::string clean = Sanitize(text);
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
   const char* tag = level == Level::Error ? "ERROR" : "INFO";
   std::string line = Stamp() + " [" + tag + "] " + clean + "\n";
-  if (s.toStderr) std::fputs(line.c_str(), stderr);
+  if (s.verbose)
+    ToTerminal(s, line);
+  else if (terminal == Terminal::kAlways)
+    Plain(s, level == Level::Error ? "error: " + clean : clean);
   if (s.file.is_open()) {
     s.file << line;
     s.file.flush();
@@ -81,22 +109,42 @@ std::string Sanitize(std::string_view text) {
   return out;
 }
 
-void Info(std::string_view text) { Write(Level::Info, text); }
-void Error(std::string_view text) { Write(Level::Error, text); }
+void Info(std::string_view text, Terminal terminal) { Write(Level::Info, text, terminal); }
+void Error(std::string_view text, Terminal terminal) { Write(Level::Error, text, terminal); }
+
+void Tell(std::string_view text) {
+  const std::string clean = Sanitize(text);
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  Plain(s, clean);
+}
 
 void SetFile(const std::string& path) {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
   if (s.file.is_open()) s.file.close();
+  s.filePath.clear();
+  s.namedFile = false;
   if (!path.empty()) {
     files::EnsurePrivateFile(path);  // the log may name the player
     s.file.open(path, std::ios::app);
+    if (s.file.is_open()) s.filePath = path;
   }
 }
 
 void SetStderr(bool on) {
   std::lock_guard<std::mutex> lock(S().mu);
   S().toStderr = on;
+}
+
+void SetVerbose(bool on) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().verbose = on;
+}
+
+void SetTerminalSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().sink = std::move(sink);
 }
 
 Capture::Capture() {

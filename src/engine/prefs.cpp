@@ -112,7 +112,8 @@ Prefs::Status Prefs::OpenWaiting(const std::string& path, bool readOnly, std::st
   if (s != Status::Locked) return s;
   char more[32];
   std::snprintf(more, sizeof more, "%.1f s", lockMoreMs_ / 1000.0);
-  log::Info("preference store " + path + " is locked by another program; waiting up to " + more + " more");
+  log::Info("preference store " + path + " is locked by another program; waiting up to " + more + " more",
+            log::Terminal::kAlways);
   return OpenDb(path, readOnly, lockMoreMs_, why);
 }
 

@@ -159,11 +159,16 @@ void HomeController::InitUserInfo() {
 
 namespace {
 
+// The log keeps its lines as they are; the terminal gets one line in plain
+// words, and none for a player who cancelled.
 void LogLoginFailure(const std::string& message, const std::optional<platform::AccountError>& err) {
-  eng::log::Error(message);
+  using eng::log::Terminal;
+  eng::log::Error(message, Terminal::kVerbose);
+  const bool cancelled = err && err->code == platform::kCodeUserCancelled;
+  if (!cancelled) eng::log::Tell("the platform login failed: " + message);
   if (!err) return;
-  eng::log::Error("encounter exception:" + std::to_string(err->code) + " message:" + err->message);
-  if (err->code == platform::kCodeUserCancelled) eng::log::Info("登录取消");
+  eng::log::Error("encounter exception:" + std::to_string(err->code) + " message:" + err->message, Terminal::kVerbose);
+  if (cancelled) eng::log::Info("登录取消");
 }
 
 // The failure guard around every step of the login.

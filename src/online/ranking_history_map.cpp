@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "menu/identity.h"
+#include "online/cloud_log.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
 #include "contract/scene_names.h"
@@ -37,8 +38,7 @@ void RankingHistoryMap::InitHistory() {
             online::SetRowTextFitted(row, "Time", rec.time);
           }
         } catch (const std::exception& e) {
-          eng::log::Error("查询上榜历史出错了");
-          eng::log::Error(e.what());
+          online::LogFailure("查询上榜历史出错了", e.what(), "the ranking history could not be loaded");
         }
       });
 }

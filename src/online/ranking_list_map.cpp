@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "menu/identity.h"
+#include "online/cloud_log.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
 #include "contract/scene_names.h"
@@ -81,8 +82,7 @@ void RankingListMap::InitCurrentPageRecords(bool atStart) {
           // Nothing written yet: the rows get back what they showed.
           if (!r.ok() && !stale) loading_.Restore(numberList);
           if (atStart) {
-            eng::log::Error(kFailed);
-            eng::log::Error(e.what());
+            online::LogFailure(kFailed, e.what(), "the ranking could not be loaded");
           } else {
             eng::log::Error(std::string("翻页查询排行榜出错了：") + e.what());
           }
@@ -133,8 +133,7 @@ void RankingListMap::InitMyRecord() {
             s = std::to_string(rec.score);
           }
         } catch (const std::exception& e) {
-          eng::log::Error(kFailed);
-          eng::log::Error(e.what());
+          online::LogFailure(kFailed, e.what(), "your ranking record could not be loaded");
           return;
         }
         CountAbove(s);
@@ -148,8 +147,7 @@ void RankingListMap::CountAbove(const std::string& score) {
       this, [command] { return online::CountWithText(command); },
       [this](online::CloudResult<online::CountText> r) {
         if (!r.ok()) {
-          eng::log::Error(kFailed);
-          eng::log::Error(r.error);
+          online::LogFailure(kFailed, r.error, "your rank could not be counted");
           return;
         }
         const auto& reply = r.value->reply;

@@ -66,6 +66,9 @@ TEST(ParseArgs, FlagsAndPrintPref) {
   EXPECT_TRUE(ParseArgs({"-h"}).options.help);
   EXPECT_TRUE(ParseArgs({"--version"}).options.version);
   EXPECT_EQ(ParseArgs({"--print-pref", "BS1"}).options.printPref, "BS1");
+  EXPECT_FALSE(ParseArgs({}).options.verbose);
+  EXPECT_TRUE(ParseArgs({"--verbose", "--scene", "NormalModeScene"}).options.verbose);
+  EXPECT_EQ(ParseArgs({"--verbose=1"}).error, "--verbose takes no value");
 }
 
 TEST(ParseArgs, RejectsBadInput) {
@@ -80,12 +83,32 @@ TEST(ParseArgs, RejectsBadInput) {
     SCOPED_TRACE(::testing::PrintToString(args));
     EXPECT_NE(ParseArgs(args).error, "");
   }
+  // The errors name the option and what it lacks.
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } said[] = {
+      {{"--scene"}, "--scene needs a scene name"},
+      {{"--data-dir="}, "--data-dir needs a directory"},
+      {{"--seed", "x"}, "--seed: not a non-negative integer: x"},
+      {{"--window=9x9"}, "--window: expected WIDTHxHEIGHT (100..16384 each), got 9x9"},
+      {{"--help=yes"}, "--help takes no value"},
+      {{"--seed", "1", "stray"}, "unknown argument: stray"},
+  };
+  for (const auto& c : said) EXPECT_EQ(ParseArgs(c.args).error, c.error);
+}
+
+TEST(Usage, OneAlignedLinePerOption) {
+  const std::string u = Usage("zorvat");
+  EXPECT_EQ(u.rfind("Usage: zorvat [options]\n", 0), 0u);
+  EXPECT_NE(u.find("\n  --scene NAME       start on scene NAME (default MainPageScene)\n"), std::string::npos) << u;
+  EXPECT_NE(u.find("\n  --print-pref KEY   print the stored value of KEY and exit\n"), std::string::npos) << u;
 }
 
 TEST(Usage, NamesEveryOption) {
   std::string u = Usage("zorvat");
   for (const char* opt : {"--help", "--version", "--scene", "--seed", "--data-dir", "--window",
-                          "--dev-login", "--print-pref"})
+                          "--dev-login", "--print-pref", "--verbose"})
     EXPECT_NE(u.find(opt), std::string::npos) << opt;
 }
 

@@ -16,7 +16,7 @@ LOG=$WORK/data/zorvat.log
 e2e_diagnose() { echo "--- game output"; cat "$WORK/game.txt" 2>/dev/null; }
 e2e_xvfb 1024x1024x24
 
-SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$WORK/data" --scene EndlessModeScene --seed 11 >"$WORK/game.txt" 2>&1 &
+SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$WORK/data" --verbose --scene EndlessModeScene --seed 11 >"$WORK/game.txt" 2>&1 &
 GAME_PID=$!
 e2e_window "$GAME_PID" "$WORK/game.txt"
 sleep 0.3

@@ -18,7 +18,7 @@ LOG=$WORK/game.txt
 e2e_diagnose() { echo "--- game output"; tail -40 "$LOG" 2>/dev/null; }
 e2e_xvfb 540x960x24
 
-SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$DATA" --scene NormalModeScene --seed 7 >"$LOG" 2>&1 &
+SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$DATA" --verbose --scene NormalModeScene --seed 7 >"$LOG" 2>&1 &
 GAME_PID=$!
 e2e_window "$GAME_PID" "$LOG"
 

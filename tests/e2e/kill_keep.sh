@@ -24,7 +24,7 @@ hole() { echo "$((270 + 64 * ($1 - 3))) $((704 - 64 * $2))"; }
 
 start() {
   : >"$LOG"
-  SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$DATA" --scene "$1" --seed 11 >"$LOG" 2>&1 &
+  SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$DATA" --verbose --scene "$1" --seed 11 >"$LOG" 2>&1 &
   GAME_PID=$!
   e2e_window "$GAME_PID" "$LOG"
   sleep 0.3

@@ -15,7 +15,7 @@ e2e_diagnose() { echo "--- game output"; cat "$WORK/game.txt" 2>/dev/null; }
 e2e_xvfb 1024x1024x24
 
 start() {  # scene
-  SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$WORK/data" --scene "$1" --seed 7 >"$WORK/game.txt" 2>&1 &
+  SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$WORK/data" --verbose --scene "$1" --seed 7 >"$WORK/game.txt" 2>&1 &
   GAME_PID=$!
   e2e_window "$GAME_PID" "$WORK/game.txt"
   sleep 0.3

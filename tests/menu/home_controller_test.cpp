@@ -250,6 +250,8 @@ struct FailureCase {
   const char* currentUserThrows;
   std::vector<LoggedLine> failureLines;  // after "当前未登录" where the query answered
   const char* userIdAfter;
+  // What the terminal says: the log's lines stay there; a cancel says nothing.
+  const char* terminal;
 };
 
 class LoginFailureTest : public MenuTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -262,8 +264,14 @@ TEST_P(LoginFailureTest, IsLoggedAndTheLoginWindowStays) {
   fake->fieldThrows = c.fieldThrows;
   fake->currentUserThrows = c.currentUserThrows;
   eng::log::Capture cap;
+  std::string terminal;
+  eng::log::SetTerminalSink([&terminal](const std::string& s) { terminal += s; });
+  eng::log::SetStderr(true);
   Home()->Login();
   app.Step(3);
+  eng::log::SetStderr(false);
+  eng::log::SetTerminalSink(nullptr);
+  EXPECT_EQ(terminal, c.terminal);
 
   std::vector<LoggedLine> expected;
   if (!*c.currentUserThrows) expected.push_back({Level::Info, "当前未登录"});
@@ -295,14 +303,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {{Level::Error, "用户取消登录"},
                      {Level::Error, "encounter exception:80002 message:用户取消登录"},
                      {Level::Info, "登录取消"}},
-                    ""},
+                    "", ""},
         FailureCase{"OtherAccountError", AccountError{80001, "网络不可用"}, "", "",
                     {{Level::Error, "网络不可用"}, {Level::Error, "encounter exception:80001 message:网络不可用"}},
-                    ""},
+                    "", "zorvat: the platform login failed: 网络不可用\n"},
         // The object id is read before the nickname, so it is already set.
         FailureCase{"NicknameUnreadable", std::nullopt, "no such field", "",
-                    {{Level::Error, "no such field"}}, "0123456789abcdef01234567"},
-        FailureCase{"QueryThrows", std::nullopt, "", "service offline", {{Level::Error, "service offline"}}, ""}),
+                    {{Level::Error, "no such field"}}, "0123456789abcdef01234567",
+                    "zorvat: the platform login failed: no such field\n"},
+        FailureCase{"QueryThrows", std::nullopt, "", "service offline", {{Level::Error, "service offline"}}, "",
+                    "zorvat: the platform login failed: service offline\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- agreement gate
@@ -399,7 +409,7 @@ TEST_F(MenuTest, TextsCoverWhatTheGameKeeps) {
   };
   const Expect texts[] = {
       {"SV_UserAgreement", {"用户协议", "排行榜", "奖励视频"}},
-      {"SV_ProvacyPolicy", {"隐私政策", "最高分", "成就", "日志", "用户标识", "昵称", "分数", "时间", "删除"}},
+      {"SV_ProvacyPolicy", {"隐私政策", "最高分", "成就", "未下完的对局", "继续上局", "日志", "用户标识", "昵称", "分数", "时间", "删除"}},
   };
   for (const Expect& e : texts) {
     std::string all;

@@ -576,6 +576,31 @@ TEST_F(RankingScreensTest, LongNicknamesEndInAnEllipsisInsideTheirColumn) {
   EXPECT_EQ(Row(1).nickname, "短名");
 }
 
+// The log keeps its lines word for word; the terminal says each failed load
+// once, in plain words with the reason.
+TEST_F(RankingScreensTest, AFailedLoadIsOneLineOnTheTerminal) {
+  std::string terminal;
+  eng::log::SetTerminalSink([&terminal](const std::string& s) { terminal += s; });
+  eng::log::SetStderr(true);
+  Serve([&](const Sent&) -> platform::HttpResponse { throw platform::HttpFailure("connection refused"); });
+  OpenList();
+  Pump();
+  const std::string listSaid = terminal;
+  terminal.clear();
+  OpenHistory();
+  Pump();
+  eng::log::SetStderr(false);
+  eng::log::SetTerminalSink(nullptr);
+  EXPECT_EQ(listSaid.rfind("zorvat: the ranking could not be loaded: ", 0), 0u) << listSaid;
+  EXPECT_EQ(terminal.rfind("zorvat: the ranking history could not be loaded: ", 0), 0u) << terminal;
+  for (const std::string& said : {listSaid, terminal}) {
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("connection refused"), std::string::npos) << said;
+  }
+  EXPECT_TRUE(log.Contains("查询排行榜出错了"));
+  EXPECT_TRUE(log.Contains("查询上榜历史出错了"));
+}
+
 TEST(FitOneLine, CutsWholeCodePointsOnlyWhenTheTextWouldWrap) {
   zorvat::testing::GameHeadless app;  // the engine's text metrics: CJK one em, ASCII half
   struct Case {

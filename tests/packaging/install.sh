@@ -72,7 +72,7 @@ HOME_DIR=$WORK/home
 mkdir -p "$HOME_DIR"
 e2e_xvfb 1024x1024x24
 (cd / && exec env -u ZORVAT_DATA_DIR -u XDG_DATA_HOME HOME="$HOME_DIR" SDL_AUDIODRIVER=dummy \
-  "$PREFIX/bin/zorvat" --scene NormalModeScene --seed 3) >"$WORK/game.txt" 2>&1 &
+  "$PREFIX/bin/zorvat" --scene NormalModeScene --seed 3 --verbose) >"$WORK/game.txt" 2>&1 &
 GAME_PID=$!
 e2e_window "$GAME_PID" "$WORK/game.txt"
 # The launcher groups the window under the entry by its class.

@@ -14,7 +14,7 @@ SCENE=${2:?scene} SEED=${3:?seed} OUT=${4:?out}
 e2e_setup desktop_picture import
 e2e_diagnose() { cat "$WORK/game.txt" 2>/dev/null; }
 e2e_xvfb 540x960x24
-SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-opengles2} "$BIN" --data-dir "$WORK/data" --scene "$SCENE" --seed "$SEED" --window 540x960 \
+SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-opengles2} "$BIN" --data-dir "$WORK/data" --scene "$SCENE" --seed "$SEED" --window 540x960 --verbose \
   >"$WORK/game.txt" 2>&1 &
 GAME_PID=$!
 e2e_window "$GAME_PID" "$WORK/game.txt"

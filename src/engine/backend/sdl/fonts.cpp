@@ -196,7 +196,7 @@ bool FontLibrary::Discover(const std::string& sansOverride, const std::string& s
       ok = QueryFile(serifOverride, r, serif, error);
     } else if (!Match(cfg, r.serifFamily, r, serif)) {
       log::Info("no \"" + r.serifFamily.substr(0, r.serifFamily.find(':')) +
-                "\" face; serif text uses the bold sans face");
+                "\" face; serif text uses the bold sans face", log::Terminal::kAlways);
       serif = bold;
     }
   }
