@@ -51,6 +51,7 @@ std::string FitOneLine(const std::string& text, float fontSize, float width, boo
 
 FittedText FitWrapped(const std::string& text, float fontSize, float minFontSize, float width, float height,
                       bool bold, const TextMetrics& metrics) {
+  if (text.empty()) return {text, fontSize};
   minFontSize = std::min(minFontSize, fontSize);
   // Whole steps from the top, so that a text that needs no shrinking keeps
   // its size exactly.

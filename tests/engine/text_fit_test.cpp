@@ -38,5 +38,35 @@ TEST(FitOneLine, ShortensWhereItDoesNotFitAndKeepsOneLine) {
   EXPECT_EQ(fitted.substr(fitted.size() - 3), "…");
 }
 
+// Wrapped text inside a box: the largest whole size down to the smallest
+// that fits, else the smallest, cut with "…". Without fonts a line is
+// 1.35 em high and a CJK character one em wide.
+TEST(FitWrapped, ShrinksInWholeStepsThenCuts) {
+  const TextMetrics m;
+  const std::string ten = "一二三四五六七八九十";
+  struct Case {
+    std::string text;
+    float width, height;
+    float size;            // from 20 down to 14
+    const char* fitted;    // null: the text itself
+  };
+  const Case cases[] = {
+      {ten, 200, 27, 20, nullptr},        // one line of 20 px: 27 high
+      {ten, 200, 26, 19, nullptr},        // one line of 19: 25.65
+      {ten + ten, 200, 54, 20, nullptr},  // two lines of 20
+      {ten + ten, 200, 40, 14, nullptr},  // two lines of 14 (14 a line): 37.8
+      {ten + ten + ten, 160, 76, 16, nullptr},  // 10 a line at 16: three lines, 64.8; at 17 four
+      // Two lines of 14 are too high: one line, 13 characters and "…".
+      {ten + ten, 200, 30, 14, "一二三四五六七八九十一二三…"},
+      {"", 100, 10, 20, nullptr},  // nothing to fit, nothing added
+  };
+  for (const Case& c : cases) {
+    const FittedText fit = FitWrapped(c.text, 20, 14, c.width, c.height, false, m);
+    EXPECT_EQ(fit.fontSize, c.size) << c.text << " in " << c.width << "x" << c.height;
+    EXPECT_EQ(fit.text, c.fitted ? c.fitted : c.text);
+    if (!c.text.empty()) EXPECT_LE(m.WrappedHeight(fit.text, fit.fontSize, c.width, false), c.height);
+  }
+}
+
 }  // namespace
 }  // namespace eng
