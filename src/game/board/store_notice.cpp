@@ -4,12 +4,13 @@
 
 namespace zorvat {
 
+// Two lines of the commentary panel at most.
 const char* StoreTroubleLine(eng::Prefs::Trouble t) {
   switch (t) {
     case eng::Prefs::Trouble::kFull:
-      return "启禀主公，存档的磁盘已满，刚才的战绩没能存下；腾出空间后，下一步会一并补存";
+      return "启禀主公，磁盘已满，刚才的战绩没能存下；腾出空间后下一步补存";
     case eng::Prefs::Trouble::kFailed:
-      return "启禀主公，存档写不进去，刚才的战绩没能存下；下一步会再试，详情见日志";
+      return "启禀主公，存档写不进去，刚才的战绩没能存下；下一步再试";
     case eng::Prefs::Trouble::kNotKept:
       return "启禀主公，存档打不开，本次所得不会存下，详情见日志";
     case eng::Prefs::Trouble::kRecovered:
