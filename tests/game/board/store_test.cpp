@@ -82,7 +82,9 @@ TEST_F(StoreTest, AFullDiskIsSaidOnceTheStoredBestIsShownAndTheNextMoveStoresEve
     for (int i = 0; i < 3; ++i) {
       PlayFirstMove();
       said += Line() == StoreTroubleLine(Trouble::kFull);
-      if (said) EXPECT_TRUE(app.Visible("Canvas/TucaoPanel"));
+      if (said) {
+        EXPECT_TRUE(app.Visible("Canvas/TucaoPanel"));
+      }
       EXPECT_EQ(ScoreLabel(), "积分：" + std::to_string(gc->score));
       EXPECT_EQ(Best(), "最高分：3") << "the screen shows the stored best";
     }
