@@ -274,17 +274,22 @@ TEST_F(FontsTest, MetricsMatchTheBrokenLines) {
 TEST(FontLibraryInit, ExplainsAMissingOrUnsuitableFont) {
   ASSERT_EQ(TTF_Init(), 0);
   std::string error;
+  eng::log::SetStderr(false);
+  // A font setting that will not do is said, and the system's faces serve.
   {
+    eng::log::Capture log;
     eng::sdl::FontLibrary lib;
-    EXPECT_FALSE(lib.Init("/no/such/font.ttc", "", zorvat::app::GameFonts(), error));
-    EXPECT_NE(error.find("/no/such/font.ttc"), std::string::npos) << error;
+    EXPECT_TRUE(lib.Init("/no/such/font.ttc", "", zorvat::app::GameFonts(), error)) << error;
+    EXPECT_TRUE(log.Contains("/no/such/font.ttc"));
   }
   const char* latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (fs::exists(latin)) {
+    eng::log::Capture log;
     eng::sdl::FontLibrary lib;
     error.clear();
-    EXPECT_FALSE(lib.Init(latin, "", zorvat::app::GameFonts(), error));
-    EXPECT_NE(error.find("no Chinese"), std::string::npos) << error;
+    EXPECT_TRUE(lib.Init(latin, "", zorvat::app::GameFonts(), error)) << error;
+    EXPECT_TRUE(log.Contains("no Chinese"));
+    EXPECT_NE(lib.face(FaceKind::Regular).path, latin);
   }
   {
     // A fontconfig that knows no fonts at all: the message names the package.
@@ -298,6 +303,11 @@ TEST(FontLibraryInit, ExplainsAMissingOrUnsuitableFont) {
     eng::sdl::FontLibrary lib;
     error.clear();
     EXPECT_FALSE(lib.Init("", "", zorvat::app::GameFonts(), error));
+    EXPECT_NE(error.find("fonts-noto-cjk"), std::string::npos) << error;
+    // Nothing to fall back on: the game cannot run, and says what to install.
+    eng::sdl::FontLibrary again;
+    error.clear();
+    EXPECT_FALSE(again.Init("/no/such/font.ttc", "", zorvat::app::GameFonts(), error));
     EXPECT_NE(error.find("fonts-noto-cjk"), std::string::npos) << error;
     if (old) ::setenv("FONTCONFIG_FILE", saved.c_str(), 1);
     else ::unsetenv("FONTCONFIG_FILE");
@@ -316,6 +326,7 @@ TEST(FontLibraryInit, ExplainsAMissingOrUnsuitableFont) {
     EXPECT_TRUE(lib.face(FaceKind::Bold).syntheticBold);
     EXPECT_EQ(lib.face(FaceKind::Serif).path, found.face(FaceKind::Serif).path);
   }
+  eng::log::SetStderr(true);
   TTF_Quit();
 }
 
