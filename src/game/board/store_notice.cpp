@@ -22,7 +22,10 @@ const char* StoreTroubleLine(eng::Prefs::Trouble t) {
 void ListenToTheStore(eng::Prefs& prefs) {
   prefs.SetOnTrouble([](eng::Prefs::Trouble t) {
     GameController* gc = GameController::Get();
-    eng::Label* line = gc ? gc->tucaoText.get() : nullptr;
+    if (!gc) return;
+    // Whatever write caught up, the best it stored shows now.
+    if (t == eng::Prefs::Trouble::kRecovered) gc->ShowBestScore();
+    eng::Label* line = gc->tucaoText.get();
     if (!line) return;
     line->text = StoreTroubleLine(t);
     if (eng::GameObject* panel = line->gameObject()->parent()) panel->SetActive(true);

@@ -120,5 +120,18 @@ TEST_F(StoreTest, ARestartOnAFullDiskIsSaidAndTheGameGivenUpIsForgottenByTheNext
   EXPECT_FALSE(app.Visible("Canvas/ContinueButton"));
 }
 
+TEST_F(StoreTest, AnyWriteThatCatchesUpShowsTheBestItStored) {
+  Load(1);
+  disk.full = true;
+  PlayFirstMove();
+  EXPECT_EQ(Best(), "最高分：0");
+  disk.full = false;
+  ASSERT_NE(SetController::Get(), nullptr);
+  SetController::Get()->OpenOrCloseSoundEffect();
+  EXPECT_EQ(Stored("BS1"), 1);
+  EXPECT_EQ(Best(), "最高分：1");
+  EXPECT_EQ(Line(), StoreTroubleLine(Trouble::kRecovered));
+}
+
 }  // namespace
 }  // namespace zorvat::testing
