@@ -40,6 +40,13 @@ Prefs::Status Classify(int rc) {
 Prefs::Prefs() { OpenMemory(); }
 
 Prefs::~Prefs() {
+  // A last try for what failed: the disk may have room by now.
+  onTrouble_ = nullptr;
+  if (!pending_.empty() && !Commit({})) {
+    std::string keys;
+    for (const Change& c : pending_) keys += (keys.empty() ? "" : ", ") + c.key;
+    log::Error("preference store: " + std::to_string(pending_.size()) + " changes could not be stored: " + keys);
+  }
   if (db_) sqlite3_close(db_);
 }
 

@@ -164,6 +164,29 @@ TEST_F(PrefsWriteTest, AFullDiskIsToldOnceKeptInMemoryAndWrittenByTheNextWrite) 
   EXPECT_EQ(told.size(), 3u);
 }
 
+TEST_F(PrefsWriteTest, WhatStillWaitsAtTheEndIsTriedOnceMoreAndOtherwiseNamed) {
+  FaultyDisk disk;
+  {
+    Prefs p;
+    Open(p);
+    disk.full = true;
+    p.DeleteKey("KeptGame2");  // a restart just before quitting
+    p.RaiseInt("BS2", 4);
+    disk.full = false;  // room again before the end
+  }
+  EXPECT_EQ(Stored("BS2"), 4);
+  log::Capture log;
+  {
+    Prefs p;
+    Open(p);
+    disk.full = true;
+    p.RaiseInt("BS2", 9);
+  }
+  EXPECT_EQ(Stored("BS2"), 4);
+  EXPECT_TRUE(log.Contains("1 changes could not be stored: BS2"));
+  EXPECT_EQ(told, (std::vector<Trouble>{Trouble::kFull, Trouble::kFull})) << "the end itself is not told";
+}
+
 TEST_F(PrefsWriteTest, WhatWaitsThroughALongFailureStaysOneChangePerKey) {
   FaultyDisk disk;
   Prefs p;
