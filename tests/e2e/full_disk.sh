@@ -90,6 +90,38 @@ cp "$WORK/freed.png" "$OUT/full_disk_freed.png"
 [[ $(stored_best) == 7 ]] || fail "the first move with space stored the best $(stored_best), not 7"
 same before-best freed-best && fail "the best label did not show the best stored at last"
 grep -q "preference store written again" "$LOG" || fail "no line about the store being written again"
+
+# 重新开始 on a full disk is said too; space freed before the game ends, the
+# game given up is forgotten at the end and not offered at the next start.
+dd if=/dev/zero of="$DATA/filler" bs=4k 2>/dev/null || true
+xdotool mousemove --window "$WIN" 145 835 click 1
+sleep 0.4
+shot restart
+cp "$WORK/restart.png" "$OUT/full_disk_restart.png"
+same freed-line restart-line && fail "重新开始 on a full disk said nothing"
+(($(failures) == 2)) || fail "expected a second error line for the new run of failures, got $(failures)"
+rm -f "$DATA/filler"
 e2e_stop "$GAME_PID" || fail "the game exited with status $?"
 GAME_PID=""
-echo "full_disk: a full disk kept the stored best at 3 and said so once; freed, the next move stored 7"
+offer() { convert "$WORK/$1.png" -crop 200x50+15+214 +repage "$WORK/$1-offer.png"; }
+start_again() {
+  SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$DATA" --scene NormalModeScene --seed 11 >"$LOG" 2>&1 &
+  GAME_PID=$!
+  e2e_window "$GAME_PID" "$LOG"
+  sleep 0.4
+}
+start_again
+shot next
+offer before
+offer next
+same before-offer next-offer || fail "the game given up on the full disk was offered again"
+# The same place shows 继续上局 when a game was kept: the check can fail.
+hinted_move
+e2e_stop "$GAME_PID" || fail "the game exited with status $?"
+start_again
+shot kept
+offer kept
+same before-offer kept-offer && fail "a kept game was not offered where 继续上局 stands"
+e2e_stop "$GAME_PID" || fail "the game exited with status $?"
+GAME_PID=""
+echo "full_disk: a full disk kept the stored best at 3 and said so once; freed, the next move stored 7; a restart on it was said and, with room at the end, forgotten"

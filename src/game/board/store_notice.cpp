@@ -8,9 +8,9 @@ namespace zorvat {
 const char* StoreTroubleLine(eng::Prefs::Trouble t) {
   switch (t) {
     case eng::Prefs::Trouble::kFull:
-      return "启禀主公，磁盘已满，刚才的战绩没能存下；腾出空间后下一步补存";
+      return "启禀主公，磁盘已满，刚才的存档没能写下；腾出空间后下一步补存";
     case eng::Prefs::Trouble::kFailed:
-      return "启禀主公，存档写不进去，刚才的战绩没能存下；下一步再试";
+      return "启禀主公，存档写不进去，刚才的改动没能存下；下一步再试";
     case eng::Prefs::Trouble::kNotKept:
       return "启禀主公，存档打不开，本次所得不会存下，详情见日志";
     case eng::Prefs::Trouble::kRecovered:
