@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "engine/files.h"
+#include "engine/log.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -195,7 +196,11 @@ std::string SettingsPath(const std::string& dataDir, const std::string& exeDir) 
   std::error_code ec;
   if (!dataDir.empty()) {
     fs::path own = fs::path(dataDir) / "settings.json";
-    if (fs::is_regular_file(own, ec)) return own.string();
+    // Looked at, never opened: a FIFO there must not block the start.
+    const fs::file_status st = fs::status(own, ec);
+    if (fs::is_regular_file(st)) return own.string();
+    if (fs::exists(st))
+      eng::log::Error("settings " + own.string() + " is not a regular file; ignored");
   }
   if (exeDir.empty()) return "";
   const fs::path base(exeDir);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data_dir_lock.h"
 #include "app/options.h"
 #include "app/warm_up.h"
 #include "engine/backend/sdl/sdl_app.h"
@@ -102,6 +103,37 @@ std::function<void()> AfterPlayerFileWritten() {
 std::unique_ptr<Session> g_browserSession;
 #endif
 
+// Another game holds the data directory: say so, on standard error and in a
+// window of our own, and write nothing there (not even the log or the font
+// cache). Exit status 1: this game did not run.
+int RunAlreadyRunning(const Options& opt, const std::string& dataDir, const std::string& program,
+                      const std::string& exeDir) {
+  std::fprintf(stderr,
+               "%s: another game is already using the data directory %s; go back to it, or start "
+               "another with a data directory of its own: %s --data-dir OTHER_DIR\n",
+               program.c_str(), dataDir.c_str(), program.c_str());
+  LogScope logScope;
+  const Config config = LoadConfig(SettingsPath(dataDir, exeDir), dataDir);
+  eng::sdl::SdlApp app;
+  eng::Engine engine;
+  eng::sdl::WindowOptions win = GameWindow();
+  win.width = opt.windowWidth;
+  win.height = opt.windowHeight;
+  win.fontPath = config.fontPath;
+  win.serifFontPath = config.serifFontPath;
+  std::string error;
+  if (!app.Init(win, error)) {
+    eng::log::Error(error);
+    return 1;
+  }
+  app.Attach(engine);
+  const std::string text = AlreadyRunningText(dataDir);
+  engine.RegisterScene("AlreadyRunningScene", [text](eng::GameObject& root) { scenes::BuildNoticeScene(root, text); });
+  if (!engine.LoadSceneNow("AlreadyRunningScene")) return 1;
+  app.Run(engine);
+  return 1;
+}
+
 }  // namespace
 
 #ifdef __EMSCRIPTEN__
@@ -187,6 +219,11 @@ int RunMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), dirError.c_str());
     return 1;
   }
+  // Held until the run ends, after the session: the store is closed first.
+  DataDirLock lock;
+  std::string lockWhy;
+  const DataDirLock::Result locked = lock.Take(dataDir, lockWhy);
+  if (locked == DataDirLock::Result::kHeld) return RunAlreadyRunning(opt, dataDir, program, ExeDir(argv[0]));
   auto session = std::make_unique<Session>();
 #ifdef __EMSCRIPTEN__
   // The page's console is for developers, who want all of it (and the
@@ -196,6 +233,8 @@ int RunMain(int argc, char** argv) {
   eng::log::SetVerbose(opt.verbose);
 #endif
   eng::log::SetFile(dataDir + "/zorvat.log");
+  if (locked == DataDirLock::Result::kUnavailable)
+    eng::log::Error(lockWhy + "; a second game on this data directory would not be noticed");
 
   const std::string settings = SettingsPath(dataDir, ExeDir(argv[0]));
   Config config = LoadConfig(settings, dataDir);

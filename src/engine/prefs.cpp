@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,13 @@ Prefs::Status Classify(int rc) {
 Prefs::Prefs() { OpenMemory(); }
 
 Prefs::~Prefs() {
+  // A last try for what failed: the disk may have room by now.
+  onTrouble_ = nullptr;
+  if (!pending_.empty() && !Commit({})) {
+    std::string keys;
+    for (const Change& c : pending_) keys += (keys.empty() ? "" : ", ") + c.key;
+    log::Error("preference store: " + std::to_string(pending_.size()) + " changes could not be stored: " + keys);
+  }
   if (db_) sqlite3_close(db_);
 }
 
@@ -118,6 +126,14 @@ Prefs::Status Prefs::OpenWaiting(const std::string& path, bool readOnly, std::st
 }
 
 bool Prefs::Open(const std::string& path) {
+  const bool ok = OpenFile(path);
+  // Writes then go to memory only: the player is told at the first one.
+  inMemoryForFile_ = status_ == Status::Locked || status_ == Status::Failed;
+  notKeptSaid_ = false;
+  return ok;
+}
+
+bool Prefs::OpenFile(const std::string& path) {
   std::string why;
   status_ = OpenWaiting(path, false, why);
   switch (status_) {
@@ -211,38 +227,6 @@ bool Prefs::HasKey(const std::string& key) const {
   return found;
 }
 
-void Prefs::SetInt(const std::string& key, int value) {
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(
-      db_, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2",
-      -1, &st, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 2, value);
-    rc = sqlite3_step(st);
-  }
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) {
-    log::Error("preference write failed for " + key + ": " + sqlite3_errmsg(db_));
-    return;
-  }
-  reportedBad_.erase(key);  // a good value now; a later bad one is news again
-  if (onWrite_) onWrite_();
-}
-
-void Prefs::DeleteKey(const std::string& key) {
-  bool removed = false;
-  for (const char* sql : {"DELETE FROM prefs WHERE key = ?1", "DELETE FROM texts WHERE key = ?1"}) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
-      if (sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db_) > 0) removed = true;
-    }
-    sqlite3_finalize(st);
-  }
-  if (removed && onWrite_) onWrite_();
-}
-
 std::string Prefs::GetText(const std::string& key, const std::string& def) const {
   sqlite3_stmt* st = nullptr;
   std::string result = def;
@@ -258,22 +242,126 @@ std::string Prefs::GetText(const std::string& key, const std::string& def) const
   return result;
 }
 
-bool Prefs::SetText(const std::string& key, const std::string& value) {
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(
-      db_, "INSERT INTO texts(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2", -1,
-      &st, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
-    rc = sqlite3_step(st);
+// Adds `c` to a list of changes still to write, dropping what it makes moot,
+// so that a list kept through a long run of failures stays one entry or two
+// per key.
+void Prefs::Queue(std::vector<Change>& into, Change c) const {
+  using Op = Change::Op;
+  const bool number = c.op == Op::kSetInt || c.op == Op::kRaiseInt;
+  if (c.op == Op::kRaiseInt) {
+    for (auto it = into.rbegin(); it != into.rend(); ++it) {
+      if (it->key != c.key || it->op == Op::kSetText) continue;
+      if (it->op == Op::kRaiseInt || it->op == Op::kSetInt) {
+        it->value = std::max(it->value, c.value);
+        return;
+      }
+      break;  // after a removal, the raise must come after it
+    }
+    into.push_back(std::move(c));
+    return;
   }
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) {
-    log::Error("preference write failed for " + key + ": " + sqlite3_errmsg(db_));
+  std::erase_if(into, [&](const Change& old) {
+    if (old.key != c.key) return false;
+    if (c.op == Op::kDelete) return true;
+    const bool oldNumber = old.op == Op::kSetInt || old.op == Op::kRaiseInt;
+    return old.op != Op::kDelete && oldNumber == number;
+  });
+  into.push_back(std::move(c));
+}
+
+bool Prefs::Apply(const Change& c, std::string& why) {
+  using Op = Change::Op;
+  static const char* const kSql[] = {
+      "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2",
+      // Only a 32-bit integer is a number of ours to keep: anything else reads
+      // as absent and is replaced.
+      "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = CASE WHEN "
+      "typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647 AND value > excluded.value "
+      "THEN value ELSE excluded.value END",
+      "INSERT INTO texts(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2",
+      "DELETE FROM prefs WHERE key = ?1",
+      "DELETE FROM texts WHERE key = ?1",
+  };
+  const int first = c.op == Op::kSetInt ? 0 : c.op == Op::kRaiseInt ? 1 : c.op == Op::kSetText ? 2 : 3;
+  const int last = c.op == Op::kDelete ? 4 : first;
+  for (int i = first; i <= last; ++i) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, kSql[i], -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, c.key.c_str(), int(c.key.size()), SQLITE_TRANSIENT);
+      if (c.op == Op::kSetText)
+        sqlite3_bind_text(st, 2, c.text.c_str(), int(c.text.size()), SQLITE_TRANSIENT);
+      else if (c.op != Op::kDelete)
+        sqlite3_bind_int64(st, 2, c.value);
+      rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+      why = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Prefs::Write(std::vector<Change> changes) {
+  if (batchDepth_ > 0) {
+    for (Change& c : changes) Queue(batch_, std::move(c));
+    return true;
+  }
+  return Commit(std::move(changes));
+}
+
+bool Prefs::EndBatch() {
+  if (batchDepth_ == 0 || --batchDepth_ > 0) return true;
+  std::vector<Change> gathered;
+  gathered.swap(batch_);
+  return gathered.empty() || Commit(std::move(gathered));
+}
+
+bool Prefs::Commit(std::vector<Change> changes) {
+  std::vector<Change> all = pending_;
+  for (Change& c : changes) Queue(all, std::move(c));
+  if (all.empty()) return true;
+  std::string why;
+  const sqlite3_int64 changedBefore = sqlite3_total_changes64(db_);
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  bool ok = rc == SQLITE_OK;
+  if (!ok) why = sqlite3_errmsg(db_);
+  for (size_t i = 0; ok && i < all.size(); ++i) ok = Apply(all[i], why);
+  if (ok) {
+    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    ok = rc == SQLITE_OK;
+    if (!ok) why = sqlite3_errmsg(db_);
+  }
+  if (!ok) {
+    const int code = sqlite3_extended_errcode(db_);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    pending_ = std::move(all);
+    if (!failing_) {
+      failing_ = true;
+      std::string keys;
+      for (const Change& c : pending_) keys += (keys.empty() ? "" : ", ") + c.key;
+      log::Error("preference write failed (" + why + "); kept in memory and tried again with the next write: " +
+                 keys);
+      if (onTrouble_) onTrouble_((code & 0xFF) == SQLITE_FULL ? Trouble::kFull : Trouble::kFailed);
+    }
     return false;
   }
-  if (onWrite_) onWrite_();
+  const size_t caughtUp = pending_.size();
+  pending_.clear();
+  for (Change& c : all)
+    if (c.op == Change::Op::kSetInt || c.op == Change::Op::kRaiseInt) reportedBad_.erase(c.key);
+  // Removing what is not there writes nothing.
+  if (onWrite_ && sqlite3_total_changes64(db_) != changedBefore) onWrite_();
+  if (failing_) {
+    failing_ = false;
+    log::Info("preference store written again; " + std::to_string(caughtUp) + " earlier changes now stored");
+    if (onTrouble_) onTrouble_(Trouble::kRecovered);
+  } else if (inMemoryForFile_ && !notKeptSaid_) {
+    notKeptSaid_ = true;
+    if (onTrouble_) onTrouble_(Trouble::kNotKept);
+  }
   return true;
 }
 

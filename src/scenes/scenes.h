@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "engine/engine.h"
 
 namespace zorvat::scenes {
@@ -13,6 +15,9 @@ void BuildAchievementScene(eng::GameObject& root);
 // "RankingListScene" and "RankingHistoryScene".
 void BuildRankingListScene(eng::GameObject& root);
 void BuildRankingHistoryScene(eng::GameObject& root);
+// One message and a 退出 button, for a game that cannot run (another game
+// holds its data directory).
+void BuildNoticeScene(eng::GameObject& root, const std::string& text);
 
 // Pieces of scenes that several builders share.
 // The sound manager with its six clips, on a new child of `parent`.

@@ -155,6 +155,47 @@ TEST_F(FontCacheTest, RemembersTheFacesWhileTheyHoldAndFindsThemAgainOtherwise) 
   }
 }
 
+// A font file named in the settings that is no font (or no Chinese font)
+// is one error line, and the system's faces are taken: the game runs.
+TEST_F(FontCacheTest, AnOverrideThatIsNoFontFallsBackToTheSystemsFacesWithOneErrorLine) {
+  const std::string text = (dir / "notes.txt").string();
+  std::ofstream(text) << "not a font at all";
+  const std::string folder = (dir / "fonts").string();
+  fs::create_directories(folder);
+  const std::string missing = (dir / "gone.ttc").string();
+  const struct {
+    const char* what;
+    std::string sans, serif, named;
+  } cases[] = {
+      {"text file as the sans face", text, "", text},
+      {"directory as the sans face", folder, "", folder},
+      {"missing sans face", missing, "", missing},
+      {"text file as the serif face", "", text, text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(cache);
+    eng::log::Capture log;
+    eng::sdl::FontLibrary lib;
+    std::string error;
+    ASSERT_TRUE(lib.Init(c.sans, c.serif, zorvat::app::GameFonts(), error, cache)) << error;
+    for (FaceKind k : {FaceKind::Regular, FaceKind::Bold, FaceKind::Serif})
+      EXPECT_EQ(lib.face(k).path, found.face(k).path);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, eng::log::Level::Error);
+    EXPECT_NE(log.lines()[0].text.find(c.named), std::string::npos) << log.lines()[0].text;
+    EXPECT_NE(log.lines()[0].text.find("using the fonts found by the system"), std::string::npos);
+    EXPECT_FALSE(fs::exists(cache)) << "the next start says it again";
+  }
+  // A good file is taken as it is, without a word.
+  eng::log::Capture log;
+  eng::sdl::FontLibrary lib;
+  std::string error;
+  ASSERT_TRUE(lib.Init(copy, "", zorvat::app::GameFonts(), error, cache)) << error;
+  EXPECT_EQ(lib.face(FaceKind::Regular).path, copy);
+  EXPECT_TRUE(log.lines().empty());
+}
+
 TEST_F(FontsTest, BreaksChineseAnywhereWithinTheWidth) {
   TTF_Font* f = fonts->Get(FaceKind::Regular, 24);
   const std::string text = "主公，此局胜负已分，何不重整旗鼓再战一回？臣以为卒子过河便是车。";
@@ -233,17 +274,22 @@ TEST_F(FontsTest, MetricsMatchTheBrokenLines) {
 TEST(FontLibraryInit, ExplainsAMissingOrUnsuitableFont) {
   ASSERT_EQ(TTF_Init(), 0);
   std::string error;
+  eng::log::SetStderr(false);
+  // A font setting that will not do is said, and the system's faces serve.
   {
+    eng::log::Capture log;
     eng::sdl::FontLibrary lib;
-    EXPECT_FALSE(lib.Init("/no/such/font.ttc", "", zorvat::app::GameFonts(), error));
-    EXPECT_NE(error.find("/no/such/font.ttc"), std::string::npos) << error;
+    EXPECT_TRUE(lib.Init("/no/such/font.ttc", "", zorvat::app::GameFonts(), error)) << error;
+    EXPECT_TRUE(log.Contains("/no/such/font.ttc"));
   }
   const char* latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (fs::exists(latin)) {
+    eng::log::Capture log;
     eng::sdl::FontLibrary lib;
     error.clear();
-    EXPECT_FALSE(lib.Init(latin, "", zorvat::app::GameFonts(), error));
-    EXPECT_NE(error.find("no Chinese"), std::string::npos) << error;
+    EXPECT_TRUE(lib.Init(latin, "", zorvat::app::GameFonts(), error)) << error;
+    EXPECT_TRUE(log.Contains("no Chinese"));
+    EXPECT_NE(lib.face(FaceKind::Regular).path, latin);
   }
   {
     // A fontconfig that knows no fonts at all: the message names the package.
@@ -257,6 +303,11 @@ TEST(FontLibraryInit, ExplainsAMissingOrUnsuitableFont) {
     eng::sdl::FontLibrary lib;
     error.clear();
     EXPECT_FALSE(lib.Init("", "", zorvat::app::GameFonts(), error));
+    EXPECT_NE(error.find("fonts-noto-cjk"), std::string::npos) << error;
+    // Nothing to fall back on: the game cannot run, and says what to install.
+    eng::sdl::FontLibrary again;
+    error.clear();
+    EXPECT_FALSE(again.Init("/no/such/font.ttc", "", zorvat::app::GameFonts(), error));
     EXPECT_NE(error.find("fonts-noto-cjk"), std::string::npos) << error;
     if (old) ::setenv("FONTCONFIG_FILE", saved.c_str(), 1);
     else ::unsetenv("FONTCONFIG_FILE");
@@ -275,6 +326,7 @@ TEST(FontLibraryInit, ExplainsAMissingOrUnsuitableFont) {
     EXPECT_TRUE(lib.face(FaceKind::Bold).syntheticBold);
     EXPECT_EQ(lib.face(FaceKind::Serif).path, found.face(FaceKind::Serif).path);
   }
+  eng::log::SetStderr(true);
   TTF_Quit();
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 
 #include "app/options.h"
+#include "engine/log.h"
 
 namespace zorvat::app {
 namespace {
@@ -196,6 +199,43 @@ TEST_F(SettingsPathTest, PrefersTheDataDirThenTheShippedFile) {
 
   Write(data / "settings.json", "{}");
   EXPECT_EQ(SettingsPath(data.string(), exe.string()), (data / "settings.json").string());
+}
+
+// The player's settings.json that is no file is said and ignored, without
+// ever being opened: the shipped settings are read instead.
+TEST_F(SettingsPathTest, AnOwnSettingsFileThatIsADirectoryOrAFifoIsSaidAndIgnored) {
+  fs::path data = dir / "data", exe = dir / "build";
+  fs::create_directories(exe);
+  Write(exe / "config" / "settings.json", "{}");
+  const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+      {"directory", [](const fs::path& p) { fs::create_directories(p); }},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"link to a fifo",
+       [](const fs::path& p) {
+         ASSERT_EQ(::mkfifo((p.parent_path() / "pipe").c_str(), 0600), 0);
+         fs::create_symlink("pipe", p);
+       }},
+  };
+  eng::log::SetStderr(false);
+  for (auto& [what, make] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    make(data / "settings.json");
+    eng::log::Capture log;
+    EXPECT_EQ(SettingsPath(data.string(), exe.string()), (exe / "config" / "settings.json").string());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, eng::log::Level::Error);
+    EXPECT_NE(log.lines()[0].text.find((data / "settings.json").string() + " is not a regular file"),
+              std::string::npos)
+        << log.lines()[0].text;
+  }
+  fs::remove_all(data);
+  fs::create_directories(data);
+  eng::log::Capture quiet;
+  EXPECT_EQ(SettingsPath(data.string(), exe.string()), (exe / "config" / "settings.json").string());
+  EXPECT_TRUE(quiet.lines().empty()) << "a missing file is nothing to say";
+  eng::log::SetStderr(true);
 }
 
 // An installed game at any prefix: PREFIX/bin/zorvat reads PREFIX/share/zorvat/settings.json.

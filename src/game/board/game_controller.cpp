@@ -10,6 +10,7 @@
 #include "game/board/kinds.h"
 #include "game/board/qizi.h"
 #include "game/board/rules.h"
+#include "game/board/store_notice.h"
 #include "game/pieces/dianjiangling.h"
 #include "settings/set_controller.h"
 #include "settings/sound_manager.h"
@@ -61,6 +62,7 @@ void GameController::Awake() {
   dianjianglingLists = {};
   bestScore = eng::Engine::Get().prefs().GetInt(prefkey::BestScore(mode));
   ShowBestScore();
+  ListenToTheStore(eng::Engine::Get().prefs());
 
   // Listeners hold a handle: a button may outlive this component by a frame.
   eng::Handle<GameController> self(this);
@@ -163,6 +165,9 @@ void GameController::NotePieceTaken() {
 }
 
 void GameController::BeforeMove() {
+  // One move is one store transaction: its best score, achievements and the
+  // kept game go to disk together when AfterMove ends it.
+  eng::Engine::Get().prefs().BeginBatch();
   if (HintControl* h = hint.get()) h->Forget();
   offered_.reset();
   if (mode == 3) return;  // refills, promotions and tokens: no way back
@@ -173,6 +178,8 @@ void GameController::BeforeMove() {
 
 void GameController::AfterMove() {
   KeepGame();
+  eng::Engine::Get().prefs().EndBatch();
+  ShowBestScore();
   RefreshControls();
 }
 
@@ -273,9 +280,10 @@ void GameController::AddScore(int scoreToAdd) {
   if (score >= kRankingScore && mode == 3)
     if (eng::Button* b = recordRankingListButton.get()) b->gameObject()->SetActive(true);
   bestScore = score;
+  // Stored at once (with the move): a game may end by the app being killed.
+  // As the larger of the stored and this one: another writer may have more.
+  eng::Engine::Get().prefs().RaiseInt(prefkey::BestScore(mode), bestScore);
   ShowBestScore();
-  // Stored at once: a game may end by the app being killed.
-  eng::Engine::Get().prefs().SetInt(prefkey::BestScore(mode), bestScore);
 }
 
 void GameController::SupplyQizis() {
@@ -365,8 +373,10 @@ void GameController::ShowCongratuatePanel(const std::string& congratuateValue) {
   panel->SetActive(true);
 }
 
+// What is stored, which a failed write leaves below the game's own best.
 void GameController::ShowBestScore() {
-  if (bestScoreText) bestScoreText->text = bestScorePrefix + std::to_string(bestScore);
+  const int stored = eng::Engine::Get().prefs().GetInt(prefkey::BestScore(mode));
+  if (bestScoreText) bestScoreText->text = bestScorePrefix + std::to_string(stored);
 }
 
 }  // namespace zorvat

@@ -102,11 +102,12 @@ class GameController : public eng::Component {
   bool KeptGameOffered() const { return offered_.has_value(); }
 
   int bestScoreValue() const { return bestScore; }
+  // The best-score label shows the best that is stored.
+  void ShowBestScore();
   // The piece in cell (x, y), or null (also off the grid).
   Qizi* At(int x, int y) const;
 
  private:
-  void ShowBestScore();
   void OfferKeptGame();
   void RefreshControls();
   int bestScore = 0;

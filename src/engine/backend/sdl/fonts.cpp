@@ -161,14 +161,26 @@ bool FontLibrary::Init(const std::string& sansOverride, const std::string& serif
       CloseAll();  // a remembered face that no longer opens: look again
     }
   }
-  if (!Discover(sansOverride, serifOverride, r, error) || !OpenAll(error)) return false;
-  if (!cacheFile.empty() && !SaveFontCache(cacheFile, key, faces_))
+  bool refused = false;
+  if (!Discover(sansOverride, serifOverride, r, error, refused)) return false;
+  if (!OpenAll(error)) {
+    if (sansOverride.empty() && serifOverride.empty()) return false;
+    // A file that looked like a font but does not open: the system's then.
+    log::Error(error + "; using the fonts found by the system instead");
+    CloseAll();
+    refused = true;
+    if (!Discover("", "", r, error, refused) || !OpenAll(error)) return false;
+  }
+  // A refused file is said again at the next start, not hidden by the cache.
+  if (!cacheFile.empty() && !refused && !SaveFontCache(cacheFile, key, faces_))
     log::Info("cannot write the font cache " + cacheFile);
   return true;
 }
 
+// A font file named in the settings that will not do is one error line, and
+// the faces fontconfig finds are used instead.
 bool FontLibrary::Discover(const std::string& sansOverride, const std::string& serifOverride,
-                           const FontRequest& r, std::string& error) {
+                           const FontRequest& r, std::string& error, bool& refused) {
 #ifndef ZORVAT_NO_FONTCONFIG
   FcConfig* cfg = FcInitLoadConfigAndFonts();
   if (!cfg) {
@@ -178,23 +190,29 @@ bool FontLibrary::Discover(const std::string& sansOverride, const std::string& s
 #else
   const void* cfg = nullptr;
 #endif
+  auto refuse = [&refused](const std::string& why) {
+    log::Error(why + "; using the fonts found by the system instead");
+    refused = true;
+  };
   FontFace regular, bold, serif;
   bool ok = true;
-  if (!sansOverride.empty()) {
-    ok = QueryFile(sansOverride, r, regular, error);
+  std::string why;
+  if (!sansOverride.empty() && QueryFile(sansOverride, r, regular, why)) {
     bold = regular;
     bold.syntheticBold = true;
-  } else if (!Match(cfg, r.sansFamily, r, regular)) {
-    error = "no " + r.script + " font found (looked for \"" + r.sansFamily + "\")" + r.missingHint;
-    ok = false;
-  } else if (!Match(cfg, r.sansFamily + ":bold", r, bold)) {
-    bold = regular;
-    bold.syntheticBold = true;
+  } else {
+    if (!sansOverride.empty()) refuse(why);
+    if (!Match(cfg, r.sansFamily, r, regular)) {
+      error = "no " + r.script + " font found (looked for \"" + r.sansFamily + "\")" + r.missingHint;
+      ok = false;
+    } else if (!Match(cfg, r.sansFamily + ":bold", r, bold)) {
+      bold = regular;
+      bold.syntheticBold = true;
+    }
   }
-  if (ok) {
-    if (!serifOverride.empty()) {
-      ok = QueryFile(serifOverride, r, serif, error);
-    } else if (!Match(cfg, r.serifFamily, r, serif)) {
+  if (ok && !(!serifOverride.empty() && QueryFile(serifOverride, r, serif, why))) {
+    if (!serifOverride.empty()) refuse(why);
+    if (!Match(cfg, r.serifFamily, r, serif)) {
       log::Info("no \"" + r.serifFamily.substr(0, r.serifFamily.find(':')) +
                 "\" face; serif text uses the bold sans face", log::Terminal::kAlways);
       serif = bold;

@@ -44,7 +44,8 @@ class FontLibrary {
   FontLibrary& operator=(const FontLibrary&) = delete;
 
   // Finds the faces (overrides first, else fontconfig) and checks that they
-  // cover the request's characters. TTF_Init must have run. On failure
+  // cover the request's characters; an override that is no such font is one
+  // error line and fontconfig's face is taken instead. TTF_Init must have run. On failure
   // `error` says why. With a `cacheFile`, what was found is remembered there
   // and taken from there on the next start while it still holds.
   bool Init(const std::string& sansOverride, const std::string& serifOverride, const FontRequest& request,
@@ -59,7 +60,7 @@ class FontLibrary {
 
  private:
   bool Discover(const std::string& sansOverride, const std::string& serifOverride, const FontRequest& request,
-                std::string& error);
+                std::string& error, bool& refused);
   // Opens every face once, so that a broken file fails at start, not mid-game.
   bool OpenAll(std::string& error);
   void CloseAll();
