@@ -58,7 +58,7 @@ shot() {  # name: the whole window, and its best label, score label and commenta
 same() { [[ $(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 || true) == 0 ]]; }
 failures() { grep -c "preference write failed" "$LOG" || true; }
 
-SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$DATA" --scene NormalModeScene --seed 11 >"$LOG" 2>&1 &
+SDL_AUDIODRIVER=dummy "$BIN" --verbose --data-dir "$DATA" --scene NormalModeScene --seed 11 >"$LOG" 2>&1 &
 GAME_PID=$!
 e2e_window "$GAME_PID" "$LOG"
 sleep 0.3
@@ -105,7 +105,7 @@ e2e_stop "$GAME_PID" || fail "the game exited with status $?"
 GAME_PID=""
 offer() { convert "$WORK/$1.png" -crop 200x50+15+214 +repage "$WORK/$1-offer.png"; }
 start_again() {
-  SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$DATA" --scene NormalModeScene --seed 11 >"$LOG" 2>&1 &
+  SDL_AUDIODRIVER=dummy "$BIN" --verbose --data-dir "$DATA" --scene NormalModeScene --seed 11 >"$LOG" 2>&1 &
   GAME_PID=$!
   e2e_window "$GAME_PID" "$LOG"
   sleep 0.4

@@ -18,7 +18,7 @@ LOG2=$WORK/second.txt
 e2e_diagnose() { echo "--- first"; tail -20 "$LOG" 2>/dev/null; echo "--- second"; tail -20 "$LOG2" 2>/dev/null; }
 e2e_xvfb 540x960x24
 
-SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$DATA" --scene NormalModeScene --seed 3 >"$LOG" 2>&1 &
+SDL_AUDIODRIVER=dummy "$BIN" --verbose --data-dir "$DATA" --scene NormalModeScene --seed 3 >"$LOG" 2>&1 &
 FIRST=$!
 GAME_PID=$FIRST
 e2e_window "$FIRST" "$LOG"
@@ -28,7 +28,7 @@ listing() { (cd "$DATA" && find . -mindepth 1 ! -name zorvat.log -printf '%p %s 
 sleep 1
 before=$(listing)
 
-SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$DATA" --scene NormalModeScene >"$LOG2" 2>&1 &
+SDL_AUDIODRIVER=dummy "$BIN" --verbose --data-dir "$DATA" --scene NormalModeScene >"$LOG2" 2>&1 &
 SECOND=$!
 e2e_window "$SECOND"
 sleep 0.8
@@ -61,7 +61,7 @@ sleep 0.3
 [[ $("$BIN" --data-dir "$DATA" --print-pref BS1) == 1 ]] || fail "the first game's move was not stored"
 
 # Beside it, with a data directory of its own.
-SDL_AUDIODRIVER=dummy "$BIN" --data-dir "$WORK/other" --scene NormalModeScene >"$LOG2" 2>&1 &
+SDL_AUDIODRIVER=dummy "$BIN" --verbose --data-dir "$WORK/other" --scene NormalModeScene >"$LOG2" 2>&1 &
 SECOND=$!
 e2e_window "$SECOND" "$LOG2"
 e2e_stop "$SECOND" || fail "the game beside it exited with status $?"
