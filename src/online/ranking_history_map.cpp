@@ -7,6 +7,7 @@
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
 #include "contract/scene_names.h"
+#include "contract/child_paths.h"
 
 namespace zorvat {
 
@@ -32,9 +33,9 @@ void RankingHistoryMap::InitHistory() {
           for (size_t j = 0; j < data.size() && j < numberList.size(); ++j) {
             auto rec = HttpUtils::RankingListDo::Parse(data[j]);
             eng::GameObject* row = numberList[j].get();
-            online::SetRowTextFitted(row, "Nickname", rec.nickname);
-            online::SetRowText(row, "Score", std::to_string(rec.score));
-            online::SetRowTextFitted(row, "Time", rec.time);
+            online::SetRowTextFitted(row, child::kRankNickname, rec.nickname);
+            online::SetRowText(row, child::kRankScore, std::to_string(rec.score));
+            online::SetRowTextFitted(row, child::kRankTime, rec.time);
           }
         } catch (const std::exception& e) {
           eng::log::Error("查询上榜历史出错了");

@@ -97,19 +97,19 @@ void RankingListMap::ShowPage(const HttpUtils::QueryResponse& reply) {
   for (size_t i = 0; i < numberList.size(); ++i) {
     eng::GameObject* row = numberList[i].get();
     const int place = (currentPage - 1) * 10 + int(i) + 1;
-    online::SetRowText(row, "Order", std::to_string(place));
-    online::SetRowText(row, "Nickname", "-");
-    online::SetRowText(row, "Score", "-");
-    online::SetRowText(row, "Time", "-");
+    online::SetRowText(row, child::kRankOrder, std::to_string(place));
+    online::SetRowText(row, child::kRankNickname, "-");
+    online::SetRowText(row, child::kRankScore, "-");
+    online::SetRowText(row, child::kRankTime, "-");
     MarkPlace(row, place);
   }
   if (!IsOk(reply.errmsg)) return;
   for (size_t j = 0; j < reply.data.size() && j < numberList.size(); ++j) {
     auto rec = HttpUtils::RankingListDo::Parse(reply.data[j]);
     eng::GameObject* row = numberList[j].get();
-    online::SetRowTextFitted(row, "Nickname", rec.nickname);
-    online::SetRowText(row, "Score", std::to_string(rec.score));
-    online::SetRowTextFitted(row, "Time", rec.time);
+    online::SetRowTextFitted(row, child::kRankNickname, rec.nickname);
+    online::SetRowText(row, child::kRankScore, std::to_string(rec.score));
+    online::SetRowTextFitted(row, child::kRankTime, rec.time);
   }
 }
 
@@ -127,9 +127,9 @@ void RankingListMap::InitMyRecord() {
           if (IsOk(reply.errmsg) && !reply.data.empty()) {
             auto rec = HttpUtils::RankingListDo::Parse(reply.data.front());
             eng::GameObject* mine = numberMine.get();
-            online::SetRowTextFitted(mine, "Nickname", rec.nickname);
-            online::SetRowText(mine, "Score", std::to_string(rec.score));
-            online::SetRowTextFitted(mine, "Time", rec.time);
+            online::SetRowTextFitted(mine, child::kRankNickname, rec.nickname);
+            online::SetRowText(mine, child::kRankScore, std::to_string(rec.score));
+            online::SetRowTextFitted(mine, child::kRankTime, rec.time);
             s = std::to_string(rec.score);
           }
         } catch (const std::exception& e) {
@@ -153,7 +153,7 @@ void RankingListMap::CountAbove(const std::string& score) {
           return;
         }
         const auto& reply = r.value->reply;
-        if (IsOk(reply.errmsg)) online::SetRowText(numberMine.get(), "Order", std::to_string(reply.count + 1LL));
+        if (IsOk(reply.errmsg)) online::SetRowText(numberMine.get(), child::kRankOrder, std::to_string(reply.count + 1LL));
       });
 }
 

@@ -6,7 +6,7 @@
 #include "engine/ui.h"
 
 // Row helpers the two ranking screens share: a row is an object whose
-// children "Order", "Nickname", "Score", "Time" carry labels.
+// children (child::kRankOrder and the others) carry labels.
 namespace zorvat::online {
 
 inline constexpr const char* kLoadingText = "加载中…";
@@ -15,12 +15,10 @@ inline constexpr const char* kLoadingText = "加载中…";
 eng::Label* RowLabel(eng::GameObject* row, const char* child);
 // Writes `text` into that label; a row without it is skipped.
 void SetRowText(eng::GameObject* row, const char* child, const std::string& text);
-// Same, cut with an ellipsis to what fits on one line of the label.
+// Same, fitted to one line of the label by eng::FitOneLine (control
+// characters become spaces, what does not fit ends in "…"), as every line
+// of outside text in the game is.
 void SetRowTextFitted(eng::GameObject* row, const char* child, const std::string& text);
-
-// `text` as it fits on one line `width` pixels wide at `fontSize`: itself,
-// or its longest prefix (whole code points) followed by "…".
-std::string FitOneLine(const std::string& text, float fontSize, float width, bool bold);
 
 // Shows 加载中… in the Nickname labels of `rows` while a load is away,
 // and can give the rows back the texts they had before.

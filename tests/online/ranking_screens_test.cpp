@@ -13,6 +13,7 @@
 #include "online/ranking_rows.h"
 #include "scenes/scenes.h"
 #include "contract/scene_names.h"
+#include "contract/child_paths.h"
 
 namespace zorvat::testing {
 namespace {
@@ -104,7 +105,7 @@ RowText Read(eng::GameObject* row) {
     eng::Label* l = online::RowLabel(row, c);
     return l ? l->text : std::string("<none>");
   };
-  return {t("Order"), t("Nickname"), t("Score"), t("Time")};
+  return {t(child::kRankOrder), t(child::kRankNickname), t(child::kRankScore), t(child::kRankTime)};
 }
 
 // Whether `want` appears in `lines` in this order (other lines between).
@@ -576,8 +577,12 @@ TEST_F(RankingScreensTest, LongNicknamesEndInAnEllipsisInsideTheirColumn) {
   EXPECT_EQ(Row(1).nickname, "短名");
 }
 
-TEST(FitOneLine, CutsWholeCodePointsOnlyWhenTheTextWouldWrap) {
+TEST(RankingCells, FitOneLineWithWholeCodePointsAndNoControlCharacters) {
   zorvat::testing::GameHeadless app;  // the engine's text metrics: CJK one em, ASCII half
+  eng::GameObject* row = app.engine().sceneRoot()->CreateChild("Row");
+  eng::GameObject* cell = row->CreateChild(child::kRankNickname);
+  cell->AddComponent<eng::RectTransform>()->rect = {0, 0, 100, 30};
+  cell->AddComponent<eng::Label>()->fontSize = 20;
   struct Case {
     std::string text;
     float width;
@@ -590,10 +595,17 @@ TEST(FitOneLine, CutsWholeCodePointsOnlyWhenTheTextWouldWrap) {
       {"abcdefghij", 100, "abcdefghij"},
       {"abcdefghijk", 100, "abcdefgh…"},
       {"🐉🐉🐉🐉🐉🐉", 100, "🐉🐉🐉🐉…"},
-      {"ab\ncd", 100, "ab…"},
+      // Nicknames are outside text: tab, CR, LF and BEL draw as spaces, never as boxes.
+      {"ab\ncd", 100, "ab cd"},
+      {"a\tb\rc\ad", 100, "a b c d"},
+      {"\x1b[31m红\x7f", 100, " [31m红 "},
       {"一二", 10, "…"},
   };
-  for (const Case& c : cases) EXPECT_EQ(online::FitOneLine(c.text, 20, c.width, false), c.want) << c.text;
+  for (const Case& c : cases) {
+    cell->GetComponent<eng::RectTransform>()->rect.w = c.width;
+    online::SetRowTextFitted(row, child::kRankNickname, c.text);
+    EXPECT_EQ(online::RowLabel(row, child::kRankNickname)->text, c.want) << c.text;
+  }
 }
 
 }  // namespace

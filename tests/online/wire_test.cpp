@@ -28,6 +28,7 @@
 #include "platform/config.h"
 #include "platform/http.h"
 #include "scenes/scenes.h"
+#include "contract/child_paths.h"
 
 namespace zorvat::testing {
 namespace {
@@ -191,24 +192,24 @@ TEST_F(WireTest, SubmissionsRankingAndHistoryOverTls) {
   Settle();
   auto* map = app.Find("RankingListMap")->GetComponent<RankingListMap>();
   std::vector<std::string> nicknames;
-  for (auto& row : map->numberList) nicknames.push_back(Cell(row, "Nickname"));
+  for (auto& row : map->numberList) nicknames.push_back(Cell(row, child::kRankNickname));
   EXPECT_EQ(nicknames[0], "rival-a");
-  EXPECT_EQ(Cell(map->numberMine, "Nickname"), nick) << "the quote and backslash are stored as they are";
-  EXPECT_EQ(Cell(map->numberMine, "Score"), "95");
+  EXPECT_EQ(Cell(map->numberMine, child::kRankNickname), nick) << "the quote and backslash are stored as they are";
+  EXPECT_EQ(Cell(map->numberMine, child::kRankScore), "95");
   // Only rival-a scores above 95 (other tests' players may too).
   int above = 0;
   for (auto& row : map->numberList)
-    if (Cell(row, "Score") != "-" && Cell(row, "Score") != "?" && std::stoi(Cell(row, "Score")) > 95) ++above;
-  EXPECT_EQ(Cell(map->numberMine, "Order"), std::to_string(above + 1));
+    if (Cell(row, child::kRankScore) != "-" && Cell(row, child::kRankScore) != "?" && std::stoi(Cell(row, child::kRankScore)) > 95) ++above;
+  EXPECT_EQ(Cell(map->numberMine, child::kRankOrder), std::to_string(above + 1));
   int mine = 0;
-  for (auto& row : map->numberList) mine += Cell(row, "Nickname") == nick;
+  for (auto& row : map->numberList) mine += Cell(row, child::kRankNickname) == nick;
   EXPECT_EQ(mine, 1) << "exactly one ranking record of the player";
 
   ASSERT_TRUE(app.Load("RankingHistoryScene"));
   Settle();
   auto* hist = app.Find("RankingHistoryMap")->GetComponent<RankingHistoryMap>();
-  EXPECT_EQ(Cell(hist->numberList[0], "Score"), "95") << "latest first";
-  EXPECT_EQ(Cell(hist->numberList[1], "Score"), "120");
+  EXPECT_EQ(Cell(hist->numberList[0], child::kRankScore), "95") << "latest first";
+  EXPECT_EQ(Cell(hist->numberList[1], child::kRankScore), "120");
   EXPECT_FALSE(log.Contains(cloud_->secret()));
   EXPECT_FALSE(log.Contains(LoginIdentity::token.empty() ? "no-token" : LoginIdentity::token));
 }
@@ -298,7 +299,7 @@ TEST_F(WireTest, EveryKindOfFailureGivesTheFailureTextsAndTheFramesGoOn) {
     Settle();
     if (std::string(c.name) != "token refused") { EXPECT_TRUE(log.Contains("查询排行榜出错了")); }
     auto* map = app.Find("RankingListMap")->GetComponent<RankingListMap>();
-    if (std::string(c.name) == "token refused") { EXPECT_EQ(Cell(map->numberList[0], "Nickname"), "-"); }
+    if (std::string(c.name) == "token refused") { EXPECT_EQ(Cell(map->numberList[0], child::kRankNickname), "-"); }
 
     ASSERT_TRUE(app.Load("RankingHistoryScene"));
     Settle();
