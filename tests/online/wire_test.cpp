@@ -308,6 +308,57 @@ TEST_F(WireTest, EveryKindOfFailureGivesTheFailureTextsAndTheFramesGoOn) {
   }
 }
 
+TEST_F(WireTest, RepliesPastTheBoundEndTheExchangeAtOnceHoweverFramed) {
+  constexpr size_t kBound = platform::kMaxReplyBytes;
+  std::atomic<size_t> streamed{0};
+  FaultServer server(cloud_->cert(), cloud_->key(), [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/fits") return res.set_content(std::string(kBound, 'x'), "text/plain");
+    if (req.path == "/length") return res.set_content(std::string(kBound + 1, 'x'), "text/plain");
+    // Chunked and endless (a gibibyte at most): only the client can stop it.
+    const bool honest = req.path == "/chunked-small";
+    res.set_chunked_content_provider("text/plain", [&, honest](size_t, httplib::DataSink& sink) {
+      const std::string piece(honest ? 1000 : 64 * 1024, 'y');
+      if (honest && streamed >= 10 * 1000) {
+        sink.done();
+        return true;
+      }
+      if (streamed > (size_t(1) << 30) || !sink.write(piece.data(), piece.size())) return false;
+      streamed += piece.size();
+      return true;
+    });
+  });
+  platform::HttpSettings settings;
+  settings.caFile = cloud_->cert().string();
+  settings.totalTimeoutMs = 20000;
+  auto http = platform::MakeCurlTransport(settings);
+  struct Case {
+    const char* path;
+    bool fails;
+  } cases[] = {{"/fits", false}, {"/chunked-small", false}, {"/length", true}, {"/chunked-endless", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    streamed = 0;
+    platform::HttpRequest req{"GET", server.url() + c.path, "", ""};
+    if (!c.fails) {
+      auto res = http->Send(req);
+      EXPECT_EQ(res.status, 200);
+      EXPECT_LE(res.body.size(), kBound);
+      continue;
+    }
+    try {
+      http->Send(req);
+      ADD_FAILURE() << "a reply past the bound was taken";
+    } catch (const platform::HttpFailure& e) {
+      EXPECT_NE(std::string(e.what()).find("larger than"), std::string::npos) << e.what();
+    }
+    // The sender was cut off near the bound, not after its gibibyte
+    // (what sits in the socket buffers on both ends comes on top).
+    EXPECT_LT(streamed.load(), 32 * kBound) << streamed.load();
+  }
+  // The same transport goes on with the next exchange.
+  EXPECT_EQ(http->Send({"GET", server.url() + "/fits", "", ""}).body.size(), kBound);
+}
+
 TEST_F(WireTest, AHangingExchangeNeverHoldsTheFrameLoop) {
   std::atomic<bool> release{false};
   FaultServer slow(cloud_->cert(), cloud_->key(), [&](auto&, auto& res) {
