@@ -108,6 +108,7 @@ class GameController : public eng::Component {
  private:
   void ShowBestScore();
   void OfferKeptGame();
+  void OfferUnsentBest();
   void RefreshControls();
   int bestScore = 0;
   std::vector<GameRecord> history_;
