@@ -24,6 +24,21 @@ void SetRowTextFitted(eng::GameObject* row, const char* child, const std::string
   l->text = eng::FitOneLine(text, l->fontSize, width, l->bold, eng::Engine::Get().textMetrics());
 }
 
+void LoadStatus::Say(const std::string& line, bool offerRetry) const {
+  if (eng::GameObject* p = panel.get()) p->SetActive(true);
+  if (eng::Label* l = text.get()) l->text = line;
+  if (eng::Button* b = retry.get()) b->gameObject()->SetActive(offerRetry);
+}
+
+void LoadStatus::Clear() const {
+  if (eng::GameObject* p = panel.get()) p->SetActive(false);
+}
+
+bool LoadStatus::shown() const {
+  eng::GameObject* p = panel.get();
+  return p && p->activeSelf();
+}
+
 void LoadingRows::Begin(const std::vector<eng::ObjectHandle>& rows) {
   if (away_++ > 0) return;
   saved_.clear();

@@ -77,6 +77,22 @@ void TitleBar(eng::GameObject* canvas, const std::string& text, std::function<vo
   title->shadow = true;
 }
 
+// A card over the rows that says why they are empty, with 重试; hidden
+// until a load needs it.
+online::LoadStatus StatusCard(eng::GameObject* canvas, float y) {
+  eng::GameObject* card = ui::MakePanel(canvas, "StatusPanel", {50, y, 440, 210}, art::PanelStyle::Lacquer);
+  Label* text = ui::MakeLabel(card, "StatusText", {24, 18, 392, 110}, "", 26, pal::kIvory);
+  text->shadow = true;
+  eng::Button* b = ui::MakeButton(card, "BTN_Retry", {140, 136, 160, 56}, "重试", ButtonStyle::Primary, 26);
+  b->AddListener([] { sound::Click(); });
+  card->SetActive(false);
+  online::LoadStatus st;
+  st.panel = eng::ObjectHandle(card);
+  st.text = text;
+  st.retry = b;
+  return st;
+}
+
 }  // namespace
 
 void BuildRankingListScene(eng::GameObject& root) {
@@ -129,6 +145,7 @@ void BuildRankingListScene(eng::GameObject& root) {
 
   Clicking(ui::MakeButton(canvas, "BTN_RankHistory", {120, 842, 300, 72}, "上榜历史", ButtonStyle::Primary, 30),
            [map] { map->GoToRankHistory(); });
+  map->status = StatusCard(canvas, 254);
 
   eng::Engine::Get().SetBackAction([map] { map->GoBack(); });
 }
@@ -153,6 +170,7 @@ void BuildRankingHistoryScene(eng::GameObject& root) {
   }
   Label* hint = ui::MakeLabel(canvas, "Hint", {20, 752, 500, 60}, "最近十二次提交，最新的在最上面", 22, pal::kIvory);
   hint->shadow = true;
+  map->status = StatusCard(canvas, 314);
 
   eng::Engine::Get().SetBackAction([map] { map->GoBack(); });
 }

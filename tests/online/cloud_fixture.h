@@ -118,6 +118,7 @@ inline void ForgetCloudState() {
   LoginIdentity::isLogin = false;
   LoginIdentity::userId.clear();
   LoginIdentity::userNickName.clear();
+  LoginIdentity::recalling = false;
 }
 
 // Sets the cloud settings, the scripted transport and a manual queue; the
