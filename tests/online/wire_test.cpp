@@ -23,8 +23,10 @@
 #include "online/cloud_fixture.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
+#include "online/score_submission.h"
 #include "online/ranking_history_map.h"
 #include "online/ranking_list_map.h"
+#include "online/ranking_rows.h"
 #include "platform/config.h"
 #include "platform/http.h"
 #include "scenes/scenes.h"
@@ -214,6 +216,73 @@ TEST_F(WireTest, SubmissionsRankingAndHistoryOverTls) {
   EXPECT_FALSE(log.Contains(LoginIdentity::token.empty() ? "no-token" : LoginIdentity::token));
 }
 
+// The records of `userid` in the ranking, straight from the service.
+std::vector<std::string> RankingRecordsOf(const std::string& userid) {
+  auto r = online::Query(online::OwnRecordsCommand(userid));
+  EXPECT_TRUE(IsOk(r.errmsg));
+  return r.data;
+}
+
+// One player on two devices submits at the same moment: two processes of
+// their own (own token, own connection) released together. However the
+// exchanges interleave, the player keeps one or two ranking records, never
+// none; the next look at the ranking leaves one, the newest.
+TEST_F(WireTest, TwoDevicesSubmittingAtOnceNeverLeaveThePlayerWithoutARecord) {
+  constexpr int kRounds = 20;
+  int two = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string user = LoginIdentity::userId + "-r" + std::to_string(round);
+    // A record from before, which both devices see and remove.
+    online::Submit({"旧设备", 20, user, "2024-01-01 00:00:00"});
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+      kids[k] = fork();
+      if (kids[k] == 0) {
+        close(go[1]);
+        char c;
+        (void)!read(go[0], &c, 1);  // released when the parent closes its end
+        usleep(useconds_t((round * 7 + k * 3) % 5) * 1000);  // 0 to 4 ms apart
+        platform::HttpSettings hs;
+        hs.caFile = cloud_->cert().string();
+        platform::SetHttp(platform::MakeCurlTransport(hs));
+        LoginIdentity::token.clear();
+        try {
+          online::Submit({k == 0 ? "手机" : "平板", 100 + k, user, "2024-02-0" + std::to_string(k + 1) + " 00:00:00"});
+        } catch (...) {
+          _exit(1);
+        }
+        _exit(0);
+      }
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t kid : kids) {
+      int status = 0;
+      waitpid(kid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a device's submission failed";
+    }
+    const auto left = RankingRecordsOf(user);
+    ASSERT_GE(left.size(), 1u) << "both new records were removed";
+    EXPECT_LE(left.size(), 2u);
+    for (const auto& text : left) EXPECT_NE(HttpUtils::RankingListDo::Parse(text).nickname, "旧设备");
+    if (left.size() == 2) {
+      ++two;
+      // The ranking screen shows the newest and removes the other, by _id.
+      LoginIdentity::userId = user;
+      ASSERT_TRUE(app.Load("RankingListScene"));
+      Settle();
+      auto* map = app.Find("RankingListMap")->GetComponent<RankingListMap>();
+      EXPECT_EQ(Cell(map->numberMine, child::kRankScore), "101");
+      EXPECT_EQ(RankingRecordsOf(user).size(), 1u);
+    }
+  }
+  std::printf("two devices at once: %d of %d rounds left two records (then repaired), none left zero\n", two,
+              kRounds);
+}
+
 // A TLS server with the stand-in's certificate that misbehaves in one way.
 class FaultServer {
  public:
@@ -242,6 +311,47 @@ class FaultServer {
 int FreePort() {
   httplib::Server s;
   return s.bind_to_any_port("127.0.0.1");  // closed again when s goes
+}
+
+TEST_F(WireTest, AHalfDoneSubmissionIsRepairedAtTheNextExchange) {
+  // A stand-in that passes everything through but drops the connection on
+  // the first removal: the new record is in, the older one stays.
+  const std::string target = cloud_->url();
+  std::atomic<int> removals{0};
+  FaultServer relay(cloud_->cert(), cloud_->key(), [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/tcb/databasedelete" && removals++ == 0) {
+      res.status = 502;
+      return;
+    }
+    httplib::SSLClient up(target.substr(8, target.rfind(':') - 8), std::stoi(target.substr(target.rfind(':') + 1)));
+    up.set_ca_cert_path(cloud_->cert().c_str());
+    std::string pathAndQuery = req.target;
+    auto r = req.method == "GET" ? up.Get(pathAndQuery) : up.Post(pathAndQuery, req.body, "application/json");
+    if (!r) {
+      res.status = 504;
+      return;
+    }
+    res.status = r->status;
+    res.set_content(r->body, "application/json");
+  });
+  const std::string me = LoginIdentity::userId;
+  Submit(60);
+  Settle();
+  ASSERT_EQ(Line(), "启禀主公，排行榜恭喜提交成功");
+  Use(relay.url(), cloud_->secret(), 10000);
+  Submit(70);
+  Settle();
+  EXPECT_EQ(Line(), "启禀主公，排行榜提交貌似出错了");
+  Use(cloud_->url(), cloud_->secret(), 10000);
+  ASSERT_EQ(RankingRecordsOf(me).size(), 2u) << "the half-done submission left both";
+  // The game remembers; its next exchange that succeeds removes the older.
+  Use(relay.url(), cloud_->secret(), 10000);
+  ASSERT_TRUE(app.Load("RankingHistoryScene"));
+  Settle();
+  Use(cloud_->url(), cloud_->secret(), 10000);
+  const auto left = RankingRecordsOf(me);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(HttpUtils::RankingListDo::Parse(left[0]).score, 70);
 }
 
 TEST_F(WireTest, EveryKindOfFailureGivesTheFailureTextsAndTheFramesGoOn) {
@@ -300,10 +410,15 @@ TEST_F(WireTest, EveryKindOfFailureGivesTheFailureTextsAndTheFramesGoOn) {
     if (std::string(c.name) != "token refused") { EXPECT_TRUE(log.Contains("查询排行榜出错了")); }
     auto* map = app.Find("RankingListMap")->GetComponent<RankingListMap>();
     if (std::string(c.name) == "token refused") { EXPECT_EQ(Cell(map->numberList[0], child::kRankNickname), "-"); }
+    // The screen says so, whatever the fault, with 重试 one touch away.
+    EXPECT_TRUE(app.Visible("Canvas/StatusPanel"));
+    EXPECT_EQ(app.Text("Canvas/StatusPanel/StatusText"), online::kRankingUnreachable);
+    EXPECT_TRUE(app.Visible("Canvas/StatusPanel/BTN_Retry"));
 
     ASSERT_TRUE(app.Load("RankingHistoryScene"));
     Settle();
     if (std::string(c.name) != "token refused") { EXPECT_TRUE(log.Contains("查询上榜历史出错了")); }
+    EXPECT_EQ(app.Text("Canvas/StatusPanel/StatusText"), online::kHistoryUnreachable);
     EXPECT_FALSE(log.Contains("0123456789abcdef0123456789abcdef")) << "the secret never reaches the log";
   }
 }
