@@ -24,10 +24,19 @@ void SetRowTextFitted(eng::GameObject* row, const char* child, const std::string
   l->text = eng::FitOneLine(text, l->fontSize, width, l->bold, eng::Engine::Get().textMetrics());
 }
 
-void LoadStatus::Say(const std::string& line, bool offerRetry) const {
+void LoadStatus::Say(const std::string& line, bool offerRetry) {
   if (eng::GameObject* p = panel.get()) p->SetActive(true);
-  if (eng::Label* l = text.get()) l->text = line;
-  if (eng::Button* b = retry.get()) b->gameObject()->SetActive(offerRetry);
+  eng::Button* b = retry.get();
+  if (b) b->gameObject()->SetActive(offerRetry);
+  eng::Label* l = text.get();
+  if (!l) return;
+  l->text = line;
+  // Without 重试 the line takes the whole card, down to where the button was.
+  auto* rt = l->gameObject()->GetComponent<eng::RectTransform>();
+  auto* brt = b ? b->gameObject()->GetComponent<eng::RectTransform>() : nullptr;
+  if (!rt || !brt) return;
+  if (textHeight_ == 0) textHeight_ = rt->rect.h;
+  rt->rect.h = offerRetry ? textHeight_ : brt->rect.y + brt->rect.h - rt->rect.y;
 }
 
 void LoadStatus::Clear() const {

@@ -26,9 +26,12 @@ struct LoadStatus {
   eng::ObjectHandle panel;
   eng::Handle<eng::Label> text;
   eng::Handle<eng::Button> retry;
-  void Say(const std::string& line, bool offerRetry) const;
+  void Say(const std::string& line, bool offerRetry);
   void Clear() const;
   bool shown() const;
+
+ private:
+  float textHeight_ = 0;  // the line's height beside 重试
 };
 
 // The lines a ranking screen says; the first word is the adviser's.
