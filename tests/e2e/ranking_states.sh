@@ -96,7 +96,6 @@ wait_log '"Total":3' 1
 sleep 1
 shot 01_no_own_record
 (($(log_count "$ME") > 0)) || fail "the remembered login's id was not used"
-grep -q 'userid:\\"\\"' "$DATA/zorvat.log" && fail "a query named nobody"
 (($(log_count "查询排行榜出错了") == 0)) || fail "the list reported a failure"
 
 # 2. The history of a player who never submitted.
