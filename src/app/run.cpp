@@ -23,6 +23,7 @@
 #include "engine/prefs.h"
 #include "engine/random.h"
 #include "engine/ui.h"
+#include "menu/home_controller.h"
 #include "platform/account_desktop.h"
 #include "platform/ads_desktop.h"
 #include "online/cloud_queue.h"
@@ -267,6 +268,8 @@ int RunMain(int argc, char** argv) {
   platform::SetAccounts(platform::MakeDesktopAccountService(config, AfterPlayerFileWritten()));
   platform::SetAds(platform::MakeDesktopAdService(config));
   scenes::RegisterAll(engine);
+  // A remembered login counts whatever the first scene is (--scene too).
+  RecallRememberedLogin();
 
   std::string start = opt.scene;
   if (!engine.HasScene(start)) {

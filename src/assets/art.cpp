@@ -15,7 +15,7 @@ namespace zorvat::art {
 namespace {
 
 enum class Kind { Background, Board, Piece, Own, Landing, Token, Fire, Glow, Panel, Button,
-                  Checkbox, Switch, Badge, Earned, Corner };
+                  Checkbox, Switch, Badge, Earned, Corner, Medal };
 using Key = std::tuple<Kind, int, int, int>;
 
 template <class F>
@@ -98,5 +98,6 @@ eng::ImagePtr UnearnedBadge(int index, int size) {
 eng::ImagePtr EarnedMark(int size) {
   return Cached({Kind::Earned, size, 0, 0}, [&] { return gen::EarnedMark(size); });
 }
+eng::ImagePtr RankMedal() { return Cached({Kind::Medal, 0, 0, 0}, [] { return gen::RankMedal(); }); }
 
 }  // namespace zorvat::art

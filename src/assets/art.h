@@ -32,5 +32,7 @@ eng::ImagePtr SwitchImage(int w, int h, bool on);
 eng::ImagePtr AchievementBadge(int index, int size);  // 1..12, a medal for each
 eng::ImagePtr UnearnedBadge(int index, int size);     // the same medal in dull grey, not yet won
 eng::ImagePtr EarnedMark(int size);                   // the seal stamped on an earned entry
+// A ranking place's medal in white, to be tinted gold, silver or bronze; 80 pixels.
+eng::ImagePtr RankMedal();
 
 }  // namespace zorvat::art

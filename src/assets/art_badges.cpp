@@ -1,4 +1,4 @@
-// Badges: the achievements' medals and the earned seal.
+// Badges: the achievements' medals, the earned seal and the ranking's medal.
 #include "assets/art_style.h"
 
 namespace zorvat::art::gen {
@@ -188,6 +188,30 @@ eng::ImagePtr EarnedMark(int size) {
     return WithAlpha(Color::Rgb(200, 38, 28), cov * ink * keep);
   });
   return cv.ToImage("earned_mark");
+}
+
+// The ranking's medal in white, tinted gold, silver or bronze by its image
+// colour: a disc with a raised rim and a soft shadow; 80 pixels square.
+eng::ImagePtr RankMedal() {
+  constexpr int S = 80;
+  auto img = std::make_shared<eng::Image>(S, S);
+  img->debugName = "ranking_medal";
+  const float c = S * 0.5f, r = S * 0.44f;
+  for (int y = 0; y < S; ++y)
+    for (int x = 0; x < S; ++x) {
+      float dx = x + 0.5f - c, dy = y + 0.5f - c;
+      float d = std::sqrt(dx * dx + dy * dy);
+      float shadow = std::clamp(r + 2.5f - std::sqrt(dx * dx + (dy - 2.5f) * (dy - 2.5f)), 0.0f, 1.0f);
+      img->Blend(x, y, {0, 0, 0, 1}, 0.35f * shadow);
+      float cov = std::clamp(r - d + 0.5f, 0.0f, 1.0f);
+      if (cov <= 0) continue;
+      // Lit from the upper left; the rim is a shade darker than the face.
+      float lit = 1.0f - 0.25f * std::clamp((dx + dy) / (2 * r) + 0.5f, 0.0f, 1.0f);
+      bool rim = d > r * 0.78f && d < r * 0.88f;
+      float v = rim ? lit * 0.72f : lit;
+      img->Blend(x, y, {v, v, v, 1}, cov);
+    }
+  return img;
 }
 
 }  // namespace zorvat::art::gen

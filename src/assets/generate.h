@@ -28,6 +28,7 @@ eng::ImagePtr Checkbox(int size, bool checked);
 eng::ImagePtr SwitchImage(int w, int h, bool on);
 eng::ImagePtr AchievementBadge(int index, int size);
 eng::ImagePtr EarnedMark(int size);
+eng::ImagePtr RankMedal();
 
 }  // namespace zorvat::art::gen
 

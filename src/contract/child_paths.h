@@ -32,4 +32,10 @@ inline constexpr const char* kCloseButton = "BTN_Close";
 inline constexpr const char* kEarnedMark = "GetImage";
 inline constexpr const char* kRankMedal = "Medal";
 
+// A ranking row's cells, each with a label; the history's rows have no Order.
+inline constexpr const char* kRankOrder = "Order";
+inline constexpr const char* kRankNickname = "Nickname";
+inline constexpr const char* kRankScore = "Score";
+inline constexpr const char* kRankTime = "Time";
+
 }  // namespace zorvat::child

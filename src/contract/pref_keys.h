@@ -10,6 +10,11 @@ inline std::string BestScore(int mode) { return "BS" + std::to_string(mode); }
 // The unfinished game of mode 1, 2 or 3, as text: "KeptGame1" and so on.
 inline std::string KeptGame(int mode) { return "KeptGame" + std::to_string(mode); }
 
+// The endless best as last sent to the ranking, and when (seconds since
+// 1970): the record button is offered while the stored best is above it.
+inline constexpr const char* kRankingSentScore = "RankingSentScore";
+inline constexpr const char* kRankingSentTime = "RankingSentTime";
+
 // The four switches: 0 or absent is on, -1 off.
 inline constexpr const char* kBGMusicSwitch = "BGMusicSwitch";
 inline constexpr const char* kSoundEffectSwitch = "SoundEffectSwitch";

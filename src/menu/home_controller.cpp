@@ -36,7 +36,39 @@ platform::AccountService& Service() {
   throw std::runtime_error("账号服务不可用");
 }
 
+void InitAccountService() {
+  const Config& cfg = GetConfig();
+  platform::AccountConfig account;
+  account.clientId = cfg.accountClientId;
+  account.clientToken = cfg.accountClientToken;
+  account.serverUrl = cfg.accountServerUrl;
+  account.region = "mainland-china";
+  Service().Initialize(account);
+}
+
+void TakeUser(const platform::AccountUser& user) {
+  LoginIdentity::isLogin = true;
+  LoginIdentity::userId = Service().ObjectId(user);
+  LoginIdentity::userNickName = platform::BoundedNickname(Service().Field(user, "nickname"));
+}
+
 }  // namespace
+
+void RecallRememberedLogin() {
+  try {
+    InitAccountService();
+    LoginIdentity::recalling = true;
+    Service().GetCurrentUser([](std::optional<platform::AccountUser> user) {
+      LoginIdentity::recalling = false;
+      LogUnhandled("RecallRememberedLogin", [&] {
+        if (user && !LoginIdentity::isLogin) TakeUser(*user);
+      });
+    });
+  } catch (const std::exception& e) {
+    LoginIdentity::recalling = false;
+    eng::log::Error(std::string("RecallRememberedLogin 未处理的异常：") + e.what());
+  }
+}
 
 bool IsLocalCloudHost(const std::string& url) {
   for (const std::string host : {"https://127.0.0.1", "https://localhost"}) {
@@ -59,13 +91,7 @@ void HomeController::Awake() {
   if (auto* b = achivementButton.get()) b->AddListener([this] { ChangeToAchivement(); });
   if (auto* b = exitButton.get()) b->AddListener([] { eng::Engine::Get().Quit(); });
 
-  const Config& cfg = GetConfig();
-  platform::AccountConfig account;
-  account.clientId = cfg.accountClientId;
-  account.clientToken = cfg.accountClientToken;
-  account.serverUrl = cfg.accountServerUrl;
-  account.region = "mainland-china";
-  LogUnhandled("InitAccountService", [&] { Service().Initialize(account); });
+  LogUnhandled("InitAccountService", [&] { InitAccountService(); });
 
   InitUserInfo();
 }
@@ -149,9 +175,7 @@ void HomeController::InitUserInfo() {
           return;
         }
         h->ShowLoggedIn();
-        isLogin = true;
-        userId = Service().ObjectId(*user);
-        userNickName = platform::BoundedNickname(Service().Field(*user, "nickname"));
+        TakeUser(*user);
       });
     });
   });

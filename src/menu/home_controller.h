@@ -14,6 +14,12 @@ namespace zorvat {
 // may reach.
 bool IsLocalCloudHost(const std::string& url);
 
+// Asks the account service for the login it remembers (on the desktop,
+// account.json) and takes it as the run's identity. The app calls it on
+// every start, whatever the first scene; LoginIdentity::recalling is true
+// until the answer is in.
+void RecallRememberedLogin();
+
 // The main menu: the agreement gate, the log-in and the scene buttons. The
 // login identity is inherited, so HomeController::isLogin and
 // LoginIdentity::isLogin are the same variable.

@@ -11,6 +11,9 @@ struct LoginIdentity {
   static inline std::string userId;
   static inline std::string userNickName;
   static inline std::string token;  // cloud access-token cache; never logged
+  // While the remembered login of the account service is being asked for:
+  // screens that need the user id wait for it.
+  static inline bool recalling = false;
 };
 
 }  // namespace zorvat

@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/object.h"
+#include "online/stale_records.h"
 
 namespace zorvat::online {
 
@@ -65,9 +66,13 @@ void RunCloud(eng::Component* owner, std::function<R()> work, std::function<void
     } catch (...) {
       r.error = "unknown error";
     }
+    const bool ok = r.ok();
     engine->Post([who, done = std::move(done), r = std::move(r)]() mutable {
       if (who.get()) done(std::move(r));
     });
+    // The service answers again: records left to remove go now, after the
+    // answer is on its way.
+    if (ok) RemoveStale();
   });
 }
 

@@ -104,6 +104,14 @@ std::string HttpUtils::getToken() {
     auto reply = QueryResponse::Parse(HttpPost(Api("/tcb/databasequery?access_token=") + cache, probe.ToJson()));
     if (IsOk(reply.errmsg)) return cache;
   }
+  return online::RequestToken();
+}
+
+namespace online {
+
+std::string RequestToken() {
+  const Config& cfg = GetConfig();
+  std::string& cache = LoginIdentity::token;
   platform::HttpRequest req{"GET", cfg.cloudTokenUrl, "", ""};
   if (cfg.cloudTokenUrl.empty()) {
     req.url = Api("/cgi-bin/token?grant_type=client_credential&appid=") + cfg.cloudAppId +
@@ -111,22 +119,37 @@ std::string HttpUtils::getToken() {
     req.contentType = "text/html;charset=UTF-8";
   }
   // A relay (a page cannot keep a secret) answers as the token request does.
-  auto got = GetToken::Parse(Send(std::move(req)).body);
+  auto got = HttpUtils::GetToken::Parse(Send(std::move(req)).body);
   if (got.access_token) cache = *got.access_token;
   return cache;
 }
 
-namespace online {
+bool RefusedForItsToken(const std::string& reply) {
+  json j = json::parse(reply, nullptr, /*allow_exceptions=*/false);
+  if (!j.is_object()) return false;
+  const int code = Int(j, "errcode");
+  return code == 40001 || code == 40014 || code == 42001;
+}
 
 std::string Literal(std::string_view text) {
   return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 namespace {
+// The probe runs before every operation, yet with many players on one app
+// id another client's token request can end ours between the probe and the
+// operation. A refused operation changed nothing, so it is sent once more
+// with a token fetched for it (no probe: a token just issued is the
+// latest), unless no other token could be had.
 std::string Exchange(const char* op, const std::string& command) {
-  HttpUtils::PostReq req{GetConfig().cloudEnvId, command};
-  std::string url = Api(std::string("/tcb/") + op + "?access_token=") + HttpUtils::getToken();
-  return HttpUtils::HttpPost(url, req.ToJson());
+  const std::string body = HttpUtils::PostReq{GetConfig().cloudEnvId, command}.ToJson();
+  const std::string base = Api(std::string("/tcb/") + op + "?access_token=");
+  const std::string token = HttpUtils::getToken();
+  std::string reply = HttpUtils::HttpPost(base + token, body);
+  if (!RefusedForItsToken(reply)) return reply;
+  const std::string fresh = RequestToken();
+  if (fresh == token) return reply;
+  return HttpUtils::HttpPost(base + fresh, body);
 }
 }  // namespace
 

@@ -76,8 +76,16 @@ inline constexpr const char* kRankHistory = "zorvat_rank_history";
 // and control characters escaped, invalid UTF-8 replaced by U+FFFD.
 std::string Literal(std::string_view text);
 
+// The token request alone, without a probe: the new token, stored in the
+// cache, or the cached one when the reply holds none. Raises on failure.
+std::string RequestToken();
+// Whether a reply refuses its operation for the access token (40001 not
+// the latest / wrong, 40014 invalid, 42001 expired).
+bool RefusedForItsToken(const std::string& reply);
+
 // The four steps of every database operation: a PostReq for `command`, a
 // token from getToken, the POST, the reply read as the operation's record.
+// An operation refused for its token is sent once more with a new one.
 HttpUtils::QueryResponse Query(const std::string& command);
 HttpUtils::CountResponse Count(const std::string& command);
 HttpUtils::AddResponse Add(const std::string& command);

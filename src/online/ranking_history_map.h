@@ -11,14 +11,20 @@ namespace zorvat {
 class RankingHistoryMap : public eng::Component {
  public:
   std::vector<eng::ObjectHandle> numberList;
+  // Optional: the screen's word on a failed or empty load, with 重试.
+  online::LoadStatus status;
 
   void Start() override;
+  void LateUpdate() override;
   void GoBack();
 
   bool loading() const { return loading_.away() > 0; }
 
  private:
   void InitHistory();
+  void ShowRows(bool on);
+
+  bool waitingForLogin_ = false;
 
   online::LoadingRows loading_;
 };

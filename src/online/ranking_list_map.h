@@ -22,30 +22,39 @@ class RankingListMap : public eng::Component {
   eng::Handle<eng::Button> previousButton;
   eng::Handle<eng::Button> nextButton;
   eng::Handle<eng::Label> pageText;
+  // Optional: the screen's word when a load fails, with 重试.
+  online::LoadStatus status;
 
   static constexpr int kLastPage = 5;
 
   void Start() override;
+  void LateUpdate() override;
 
   void GoBack();
   void GoToRankHistory();
   void NextPage();
   void PreviousPage();
 
+  // The page whose rows are shown; it changes only with rows that arrived.
   int page() const { return currentPage; }
   // Page loads sent and not yet answered.
   int loadsAway() const { return loading_.away(); }
 
  private:
-  // `atStart`: the scene's first load, which goes on to the own record and
-  // whose failure is reported as the screen's failure.
+  // The page, then the own record and rank; again at 重试.
+  void LoadAll();
+  // `atStart`: the first load, which goes on to the own record and whose
+  // failure is reported as the screen's failure.
   void InitCurrentPageRecords(bool atStart = false);
   void InitMyRecord();
   void CountAbove(const std::string& score);
-  void ShowPage(const HttpUtils::QueryResponse& reply);
+  void ShowPage(const HttpUtils::QueryResponse& reply, int page);
   void RefreshPager();
+  void Failed(const std::string& line);
 
   int currentPage = 1;
+  int wantedPage_ = 1;       // the page of the latest load
+  bool waitingForLogin_ = false;
   uint64_t latestLoad_ = 0;  // answers of older page loads are dropped
   online::LoadingRows loading_;
 };

@@ -1,5 +1,9 @@
 #include "online/ranking_rows.h"
 
+#include <limits>
+
+#include "contract/child_paths.h"
+
 namespace zorvat::online {
 
 eng::Label* RowLabel(eng::GameObject* row, const char* child) {
@@ -16,52 +20,39 @@ void SetRowTextFitted(eng::GameObject* row, const char* child, const std::string
   eng::Label* l = RowLabel(row, child);
   if (!l) return;
   auto* rt = l->gameObject()->GetComponent<eng::RectTransform>();
-  l->text = rt ? FitOneLine(text, l->fontSize, rt->rect.w, l->bold) : text;
+  const float width = rt ? rt->rect.w : std::numeric_limits<float>::infinity();
+  l->text = eng::FitOneLine(text, l->fontSize, width, l->bold, eng::Engine::Get().textMetrics());
 }
 
-namespace {
-// Byte length of the longest prefix of `s` made of at most `n` code points.
-size_t PrefixBytes(const std::string& s, size_t n) {
-  size_t i = 0;
-  while (i < s.size() && n > 0) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    --n;
-  }
-  return i;
+void LoadStatus::Say(const std::string& line, bool offerRetry) {
+  if (eng::GameObject* p = panel.get()) p->SetActive(true);
+  eng::Button* b = retry.get();
+  if (b) b->gameObject()->SetActive(offerRetry);
+  eng::Label* l = text.get();
+  if (!l) return;
+  l->text = line;
+  // Without 重试 the line takes the whole card, down to where the button was.
+  auto* rt = l->gameObject()->GetComponent<eng::RectTransform>();
+  auto* brt = b ? b->gameObject()->GetComponent<eng::RectTransform>() : nullptr;
+  if (!rt || !brt) return;
+  if (textHeight_ == 0) textHeight_ = rt->rect.h;
+  rt->rect.h = offerRetry ? textHeight_ : brt->rect.y + brt->rect.h - rt->rect.y;
 }
 
-size_t CodePoints(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
+void LoadStatus::Clear() const {
+  if (eng::GameObject* p = panel.get()) p->SetActive(false);
 }
-}  // namespace
 
-std::string FitOneLine(const std::string& text, float fontSize, float width, bool bold) {
-  const eng::TextMetrics& m = eng::Engine::Get().textMetrics();
-  // One line is as tall as the ellipsis alone; anything taller has wrapped.
-  const float line = m.WrappedHeight("…", fontSize, width, bold);
-  auto fits = [&](const std::string& s) { return m.WrappedHeight(s, fontSize, width, bold) <= line + 0.5f; };
-  if (fits(text)) return text;
-  // Longest prefix that still fits with the ellipsis after it.
-  size_t lo = 0, hi = CodePoints(text);
-  while (lo < hi) {
-    size_t mid = (lo + hi + 1) / 2;
-    if (fits(text.substr(0, PrefixBytes(text, mid)) + "…"))
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  return text.substr(0, PrefixBytes(text, lo)) + "…";
+bool LoadStatus::shown() const {
+  eng::GameObject* p = panel.get();
+  return p && p->activeSelf();
 }
 
 void LoadingRows::Begin(const std::vector<eng::ObjectHandle>& rows) {
   if (away_++ > 0) return;
   saved_.clear();
   for (const auto& row : rows) {
-    eng::Label* l = RowLabel(row.get(), "Nickname");
+    eng::Label* l = RowLabel(row.get(), child::kRankNickname);
     saved_.push_back(l ? l->text : "");
     if (l) l->text = kLoadingText;
   }
@@ -73,7 +64,7 @@ bool LoadingRows::End() {
 }
 
 void LoadingRows::Restore(const std::vector<eng::ObjectHandle>& rows) const {
-  for (size_t i = 0; i < rows.size() && i < saved_.size(); ++i) SetRowText(rows[i].get(), "Nickname", saved_[i]);
+  for (size_t i = 0; i < rows.size() && i < saved_.size(); ++i) SetRowText(rows[i].get(), child::kRankNickname, saved_[i]);
 }
 
 }  // namespace zorvat::online

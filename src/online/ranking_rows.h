@@ -6,7 +6,7 @@
 #include "engine/ui.h"
 
 // Row helpers the two ranking screens share: a row is an object whose
-// children "Order", "Nickname", "Score", "Time" carry labels.
+// children (child::kRankOrder and the others) carry labels.
 namespace zorvat::online {
 
 inline constexpr const char* kLoadingText = "加载中…";
@@ -15,12 +15,32 @@ inline constexpr const char* kLoadingText = "加载中…";
 eng::Label* RowLabel(eng::GameObject* row, const char* child);
 // Writes `text` into that label; a row without it is skipped.
 void SetRowText(eng::GameObject* row, const char* child, const std::string& text);
-// Same, cut with an ellipsis to what fits on one line of the label.
+// Same, fitted to one line of the label by eng::FitOneLine (control
+// characters become spaces, what does not fit ends in "…"), as every line
+// of outside text in the game is.
 void SetRowTextFitted(eng::GameObject* row, const char* child, const std::string& text);
 
-// `text` as it fits on one line `width` pixels wide at `fontSize`: itself,
-// or its longest prefix (whole code points) followed by "…".
-std::string FitOneLine(const std::string& text, float fontSize, float width, bool bold);
+// What a ranking screen says about its load when the rows cannot: a failure
+// (with 重试 one touch away) or an empty answer. Any part may be missing.
+struct LoadStatus {
+  eng::ObjectHandle panel;
+  eng::Handle<eng::Label> text;
+  eng::Handle<eng::Button> retry;
+  void Say(const std::string& line, bool offerRetry);
+  void Clear() const;
+  bool shown() const;
+
+ private:
+  float textHeight_ = 0;  // the line's height beside 重试
+};
+
+// The lines a ranking screen says; the first word is the adviser's.
+inline constexpr const char* kRankingUnreachable = "启禀主公，排行榜暂时连不上，请稍后重试";
+inline constexpr const char* kPageUnreachable = "启禀主公，这一页没能取到，请再试一次";
+inline constexpr const char* kHistoryUnreachable = "启禀主公，上榜历史暂时连不上，请稍后重试";
+inline constexpr const char* kHistoryEmpty = "主公尚无上榜记录：无尽模式最高分达到20分即可提交排行榜";
+inline constexpr const char* kNotLoggedIn = "启禀主公，登录游戏平台账号后才能查看自己的排名";
+inline constexpr const char* kHistoryNotLoggedIn = "启禀主公，登录游戏平台账号后才能查看上榜历史";
 
 // Shows 加载中… in the Nickname labels of `rows` while a load is away,
 // and can give the rows back the texts they had before.

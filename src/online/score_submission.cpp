@@ -1,13 +1,17 @@
 #include "online/score_submission.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
 #include "engine/log.h"
 #include "game/board/game_controller.h"
 #include "menu/identity.h"
+#include "contract/pref_keys.h"
+#include "engine/prefs.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
+#include "online/stale_records.h"
 #include "settings/sound_manager.h"
 
 namespace zorvat {
@@ -27,10 +31,10 @@ std::string AddCommand(const char* collection, const Submission& s) {
          "}]})";
 }
 
-std::string RemoveOthersCommand(const std::string& userid, const std::string& keepId) {
-  return std::string("db.collection(\"") + kRankingList + "\").where({userid:" + Literal(userid) +
-         ",_id:_.neq(" + Literal(keepId) + ")}).remove()";
+std::string OwnRecordsCommand(const std::string& userid) {
+  return std::string("db.collection(\"") + kRankingList + "\").where({userid:" + Literal(userid) + "}).get()";
 }
+
 
 namespace {
 void Check(const std::optional<std::string>& errmsg, int errcode, const char* what) {
@@ -41,11 +45,21 @@ void Check(const std::optional<std::string>& errmsg, int errcode, const char* wh
 }  // namespace
 
 void Submit(const Submission& s) {
+  auto own = Query(OwnRecordsCommand(s.userid));
+  Check(own.errmsg, own.errcode, "reading the player's ranking records");
+  std::vector<std::string> seen = StaleRecords(s.userid);
+  for (const std::string& text : own.data)
+    if (std::string id = RecordId(text); !id.empty() && std::find(seen.begin(), seen.end(), id) == seen.end())
+      seen.push_back(id);
   auto added = Add(AddCommand(kRankingList, s));
   Check(added.errmsg, added.errcode, "ranking add");
   if (added.id_list.empty()) throw std::runtime_error("ranking add gave no record id");
-  auto removed = Delete(RemoveOthersCommand(s.userid, added.id_list.front()));
-  Check(removed.errmsg, removed.errcode, "removing the older ranking records");
+  if (!seen.empty()) {
+    // Remembered first: if the removal does not get through, they go later.
+    NoteStale(s.userid, seen);
+    RemoveStale();
+    if (!StaleRecords(s.userid).empty()) throw std::runtime_error("the older ranking records are still there");
+  }
   auto history = Add(AddCommand(kRankHistory, s));
   Check(history.errmsg, history.errcode, "history add");
 }
@@ -79,8 +93,8 @@ void GameController::ClickRecordRankingListButton() {
     showButtonAgain();
     return;
   }
-  online::Submission s{LoginIdentity::userNickName, bestScore, LoginIdentity::userId,
-                       online::Timestamp(std::time(nullptr))};
+  const std::time_t sentAt = std::time(nullptr);
+  online::Submission s{LoginIdentity::userNickName, bestScore, LoginIdentity::userId, online::Timestamp(sentAt)};
   say("启禀主公，排行榜提交中，请稍候……");
   const auto sent = std::chrono::steady_clock::now();
   online::RunCloud<bool>(
@@ -89,12 +103,15 @@ void GameController::ClickRecordRankingListButton() {
         online::Submit(s);
         return true;
       },
-      [this, say, showButtonAgain, sent](online::CloudResult<bool> r) {
+      [this, say, showButtonAgain, sent, score = s.score, sentAt](online::CloudResult<bool> r) {
         const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - sent)
                                  .count());
         if (r.ok()) {
           eng::log::Info("ranking submission stored in " + std::to_string(ms) + " ms");
+          eng::Prefs& prefs = eng::Engine::Get().prefs();
+          prefs.SetInt(prefkey::kRankingSentScore, score);
+          prefs.SetInt(prefkey::kRankingSentTime, int(std::min<std::time_t>(sentAt, INT32_MAX)));
           say("启禀主公，排行榜恭喜提交成功");
           ShowCongratuatePanel("排行榜提交成功");
           if (SoundManager* sm = SoundManager::Instance()) sm->PlayCongratulateAudio();

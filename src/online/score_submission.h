@@ -1,6 +1,7 @@
 #pragma once
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace zorvat::online {
 
@@ -14,14 +15,18 @@ struct Submission {
   std::string time;
 };
 
-// The commands of one submission, in the order they are sent. The player's
-// other ranking records go only after the new one is stored, so no single
-// failure leaves the player without a record.
+// The commands of one submission, in the order they are sent: the player's
+// ranking records are read first, the new one is added, and only the
+// records read before the add are removed, by _id. So no failure leaves the
+// player without a record, and a submission from another device at the same
+// time never loses its new record to this one (at worst two remain, until
+// the next exchange removes the older).
+std::string OwnRecordsCommand(const std::string& userid);
 std::string AddCommand(const char* collection, const Submission& s);
-std::string RemoveOthersCommand(const std::string& userid, const std::string& keepId);
 
-// Runs the three operations on the cloud worker; raises with the reason at
-// the first that fails or is refused (errmsg other than "ok").
+// Runs the operations on the cloud worker; raises with the reason at the
+// first that fails or is refused (errmsg other than "ok"). Records that were
+// to go but did not are remembered as stale (online/stale_records.h).
 void Submit(const Submission& s);
 
 // Removes every record of `userid` from the ranking and the history;

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,8 +34,18 @@ class HttpTransport {
   virtual HttpResponse Send(const HttpRequest& request) = 0;
 };
 
+// The largest reply the game reads. Its largest answer is a page of ten
+// ranking records or twelve history records, each a few hundred bytes with
+// the longest nickname the game writes: about 10 KB. 256 KiB leaves room for
+// records written by other clients with long texts, yet keeps what a hostile
+// or broken server can make the game hold to a quarter of a megabyte.
+inline constexpr size_t kMaxReplyBytes = 256 * 1024;
+
 struct HttpSettings {
   std::string caFile;  // PEM bundle to trust; empty: the system's store
+  // A longer reply ends the exchange as an HttpFailure, as soon as its
+  // Content-Length or its first bytes past the bound arrive.
+  size_t maxReplyBytes = kMaxReplyBytes;
   long connectTimeoutMs = 4000;
   long totalTimeoutMs = 10000;
   // Set to abandon transfers in flight (the game is closing).

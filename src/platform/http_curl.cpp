@@ -67,9 +67,23 @@ const Curl* LoadCurl(std::string& error) {
   return ok ? &curl : nullptr;
 }
 
+struct Sink {
+  std::string* body;
+  size_t limit;
+  bool over = false;
+};
+
+// Stops the transfer (by taking fewer bytes than given) at the first bytes
+// past the bound, however the reply is framed.
 size_t Collect(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
+  auto* sink = static_cast<Sink*>(out);
+  const size_t bytes = size * n;
+  if (bytes > sink->limit - sink->body->size()) {
+    sink->over = true;
+    return 0;
+  }
+  sink->body->append(data, bytes);
+  return bytes;
 }
 
 int Progress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -108,8 +122,11 @@ class CurlTransport : public HttpTransport {
     curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl.easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     curl.easy_setopt(c, CURLOPT_ERRORBUFFER, err);
+    Sink sink{&out.body, s_.maxReplyBytes};
     curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
-    curl.easy_setopt(c, CURLOPT_WRITEDATA, &out.body);
+    curl.easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    // A Content-Length over the bound fails before the body is read.
+    curl.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(s_.maxReplyBytes));
     curl.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
     curl.easy_setopt(c, CURLOPT_XFERINFODATA, s_.cancel.get());
@@ -122,6 +139,9 @@ class CurlTransport : public HttpTransport {
     }
     CURLcode rc = curl.easy_perform(c);
     curl.slist_free_all(headers);
+    if (sink.over || rc == CURLE_FILESIZE_EXCEEDED)
+      throw HttpFailure("HTTP exchange failed: the reply is larger than " + std::to_string(s_.maxReplyBytes) +
+                        " bytes");
     if (rc != CURLE_OK) {
       // The error buffer names hosts and causes, never the query string.
       std::string why = err[0] ? err : curl.easy_strerror(rc);

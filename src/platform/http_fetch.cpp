@@ -1,7 +1,9 @@
 #include <emscripten/fetch.h>
 #include <emscripten/threading.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <mutex>
 
 #include "platform/http.h"
@@ -39,8 +41,14 @@ class FetchTransport : public HttpTransport {
     if (!f) throw HttpFailure("cannot start the HTTP client");
     HttpResponse out;
     out.status = f->status;
-    if (f->data && f->numBytes > 0) out.body.assign(f->data, size_t(f->numBytes));
+    // A synchronous fetch gives no bytes before the last: the bound is
+    // checked once the browser has them, before the game copies or reads any.
+    const bool over = f->numBytes > 0 && uint64_t(f->numBytes) > s_.maxReplyBytes;
+    if (f->data && f->numBytes > 0 && !over) out.body.assign(f->data, size_t(f->numBytes));
     emscripten_fetch_close(f);
+    if (over)
+      throw HttpFailure("HTTP exchange failed: the reply is larger than " + std::to_string(s_.maxReplyBytes) +
+                        " bytes");
     // Status 0: no answer at all (no network, a refused certificate, or an
     // answer the browser withheld for want of CORS headers).
     if (out.status == 0) throw HttpFailure("HTTP exchange failed: no answer from the server");

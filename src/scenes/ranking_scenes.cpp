@@ -23,33 +23,6 @@ using art::ButtonStyle;
 using eng::Label;
 namespace pal = ui::palette;
 
-// A round medal in white, tinted gold, silver or bronze by its image colour:
-// a disc with a raised rim and a soft shadow.
-eng::ImagePtr Medal() {
-  static eng::ImagePtr cached = [] {
-    constexpr int S = 80;
-    auto img = std::make_shared<eng::Image>(S, S);
-    img->debugName = "ranking_medal";
-    const float c = S * 0.5f, r = S * 0.44f;
-    for (int y = 0; y < S; ++y)
-      for (int x = 0; x < S; ++x) {
-        float dx = x + 0.5f - c, dy = y + 0.5f - c;
-        float d = std::sqrt(dx * dx + dy * dy);
-        float shadow = std::clamp(r + 2.5f - std::sqrt(dx * dx + (dy - 2.5f) * (dy - 2.5f)), 0.0f, 1.0f);
-        img->Blend(x, y, {0, 0, 0, 1}, 0.35f * shadow);
-        float cov = std::clamp(r - d + 0.5f, 0.0f, 1.0f);
-        if (cov <= 0) continue;
-        // Lit from the upper left; the rim is a shade darker than the face.
-        float lit = 1.0f - 0.25f * std::clamp((dx + dy) / (2 * r) + 0.5f, 0.0f, 1.0f);
-        bool rim = d > r * 0.78f && d < r * 0.88f;
-        float v = rim ? lit * 0.72f : lit;
-        img->Blend(x, y, {v, v, v, 1}, cov);
-      }
-    return eng::ImagePtr(img);
-  }();
-  return cached;
-}
-
 // Columns of a row, in row pixels: 名次, 昵称, 积分, 时间.
 struct Columns {
   eng::Rect order, nickname, score, time;
@@ -104,6 +77,22 @@ void TitleBar(eng::GameObject* canvas, const std::string& text, std::function<vo
   title->shadow = true;
 }
 
+// A card over the rows that says why they are empty, with 重试; hidden
+// until a load needs it.
+online::LoadStatus StatusCard(eng::GameObject* canvas, float y) {
+  eng::GameObject* card = ui::MakePanel(canvas, "StatusPanel", {50, y, 440, 210}, art::PanelStyle::Lacquer);
+  Label* text = ui::MakeLabel(card, "StatusText", {24, 18, 392, 110}, "", 26, pal::kIvory);
+  text->shadow = true;
+  eng::Button* b = ui::MakeButton(card, "BTN_Retry", {140, 136, 160, 56}, "重试", ButtonStyle::Primary, 26);
+  b->AddListener([] { sound::Click(); });
+  card->SetActive(false);
+  online::LoadStatus st;
+  st.panel = eng::ObjectHandle(card);
+  st.text = text;
+  st.retry = b;
+  return st;
+}
+
 }  // namespace
 
 void BuildRankingListScene(eng::GameObject& root) {
@@ -121,13 +110,13 @@ void BuildRankingListScene(eng::GameObject& root) {
     eng::GameObject* row = ui::MakeGroup(panel, "Row" + std::to_string(i + 1), {10, 56 + i * 48.0f, kRowW, kRowH});
     Band(row, i);
     const float m = 36;
-    eng::UiImage* medal = ui::MakeImage(row, child::kRankMedal, {(kListCols.order.w - m) / 2, (kRowH - m) / 2, m, m}, Medal());
+    eng::UiImage* medal = ui::MakeImage(row, child::kRankMedal, {(kListCols.order.w - m) / 2, (kRowH - m) / 2, m, m}, art::RankMedal());
     medal->raycastTarget = false;
     medal->gameObject()->SetActive(false);
-    Cell(row, "Order", kListCols.order, std::to_string(i + 1), kTextSize, pal::kInk)->bold = true;
-    Cell(row, "Nickname", kListCols.nickname, "-", kTextSize, pal::kInk);
-    Cell(row, "Score", kListCols.score, "-", kTextSize, pal::kRed)->bold = true;
-    Cell(row, "Time", kListCols.time, "-", kTimeSize, pal::kMuted);
+    Cell(row, child::kRankOrder, kListCols.order, std::to_string(i + 1), kTextSize, pal::kInk)->bold = true;
+    Cell(row, child::kRankNickname, kListCols.nickname, "-", kTextSize, pal::kInk);
+    Cell(row, child::kRankScore, kListCols.score, "-", kTextSize, pal::kRed)->bold = true;
+    Cell(row, child::kRankTime, kListCols.time, "-", kTimeSize, pal::kMuted);
     map->numberList.emplace_back(row);
   }
 
@@ -148,14 +137,15 @@ void BuildRankingListScene(eng::GameObject& root) {
   mineHead->shadow = true;
   eng::GameObject* minePanel = ui::MakePanel(canvas, "MinePanel", {20, 750, 500, 64}, art::PanelStyle::Lacquer);
   eng::GameObject* mine = ui::MakeGroup(minePanel, "Mine", {10, 10, kRowW, kRowH});
-  Cell(mine, "Order", kListCols.order, "-", kTextSize, pal::kGold)->bold = true;
-  Cell(mine, "Nickname", kListCols.nickname, "暂未上榜", kTextSize, pal::kIvory);
-  Cell(mine, "Score", kListCols.score, "-", kTextSize, pal::kGold)->bold = true;
-  Cell(mine, "Time", kListCols.time, "-", kTimeSize, pal::kIvory);
+  Cell(mine, child::kRankOrder, kListCols.order, "-", kTextSize, pal::kGold)->bold = true;
+  Cell(mine, child::kRankNickname, kListCols.nickname, "暂未上榜", kTextSize, pal::kIvory);
+  Cell(mine, child::kRankScore, kListCols.score, "-", kTextSize, pal::kGold)->bold = true;
+  Cell(mine, child::kRankTime, kListCols.time, "-", kTimeSize, pal::kIvory);
   map->numberMine = eng::ObjectHandle(mine);
 
   Clicking(ui::MakeButton(canvas, "BTN_RankHistory", {120, 842, 300, 72}, "上榜历史", ButtonStyle::Primary, 30),
            [map] { map->GoToRankHistory(); });
+  map->status = StatusCard(canvas, 254);
 
   eng::Engine::Get().SetBackAction([map] { map->GoBack(); });
 }
@@ -173,13 +163,14 @@ void BuildRankingHistoryScene(eng::GameObject& root) {
   for (int i = 0; i < 12; ++i) {
     eng::GameObject* row = ui::MakeGroup(panel, "Row" + std::to_string(i + 1), {10, 56 + i * 48.0f, kRowW, kRowH});
     Band(row, i);
-    Cell(row, "Nickname", kHistoryCols.nickname, "-", kTextSize, pal::kInk);
-    Cell(row, "Score", kHistoryCols.score, "-", kTextSize, pal::kRed)->bold = true;
-    Cell(row, "Time", kHistoryCols.time, "-", kTimeSize, pal::kMuted);
+    Cell(row, child::kRankNickname, kHistoryCols.nickname, "-", kTextSize, pal::kInk);
+    Cell(row, child::kRankScore, kHistoryCols.score, "-", kTextSize, pal::kRed)->bold = true;
+    Cell(row, child::kRankTime, kHistoryCols.time, "-", kTimeSize, pal::kMuted);
     map->numberList.emplace_back(row);
   }
   Label* hint = ui::MakeLabel(canvas, "Hint", {20, 752, 500, 60}, "最近十二次提交，最新的在最上面", 22, pal::kIvory);
   hint->shadow = true;
+  map->status = StatusCard(canvas, 314);
 
   eng::Engine::Get().SetBackAction([map] { map->GoBack(); });
 }

@@ -477,5 +477,35 @@ TEST_F(MenuTest, ExitButtonQuitsAndBackDoesNothing) {
   EXPECT_TRUE(app.engine().quitRequested());
 }
 
+// Every start path asks for the remembered login, not only the menu.
+TEST_F(MenuTest, ARememberedLoginIsTakenWhateverTheFirstScene) {
+  struct Case {
+    const char* name;
+    std::optional<platform::AccountUser> remembered;
+    std::string throws;
+    bool loggedIn;
+  } cases[] = {
+      {"remembered", platform::AccountUser{"u7", "第七位\t主公"}, "", true},
+      {"none", std::nullopt, "", false},
+      {"the service fails", std::nullopt, "账号服务出错", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetIdentity();
+    fake->currentUser = c.remembered;
+    fake->currentUserThrows = c.throws;
+    ASSERT_TRUE(app.Load("AchievementScene"));  // any scene but the menu
+    const int asked = fake->currentUserCalls;
+    RecallRememberedLogin();
+    EXPECT_EQ(fake->currentUserCalls, asked + 1);
+    EXPECT_EQ(LoginIdentity::recalling, c.throws.empty()) << "waited for until the answer";
+    app.Step(2);
+    EXPECT_FALSE(LoginIdentity::recalling);
+    EXPECT_EQ(LoginIdentity::isLogin, c.loggedIn);
+    EXPECT_EQ(LoginIdentity::userId, c.loggedIn ? "u7" : "");
+    if (c.loggedIn) { EXPECT_EQ(LoginIdentity::userNickName, "第七位\t主公"); }
+  }
+}
+
 }  // namespace
 }  // namespace zorvat::testing

@@ -20,6 +20,7 @@ inline void ResetIdentity() {
   LoginIdentity::userId.clear();
   LoginIdentity::userNickName.clear();
   LoginIdentity::token.clear();
+  LoginIdentity::recalling = false;
 }
 
 // Depth-first search by object name below `from`.

@@ -221,6 +221,55 @@ TEST_F(ClientTest, AnOperationPostsItsCommandWithTheTokenAndCountsBytes) {
   EXPECT_NE(ops[0].req.body.find("\xE4\xB8\xBB\xE5\x85\xAC"), std::string::npos);
 }
 
+TEST_F(ClientTest, AnOperationRefusedForItsTokenIsSentOnceMoreWithANewOne) {
+  // The probe accepts T1, then another client's token request ends it
+  // before the operation arrives.
+  struct Case {
+    const char* name;
+    int refusal;                 // errcode of the refused operation
+    std::string secondToken;     // what the token request gives then
+    bool secondRefusedToo;
+    std::vector<std::string> ops, tokens;  // every request, and each token sent
+    bool ok;
+  } cases[] = {
+      {"40001 not the latest", 40001, "T2", false,
+       {"databasequery", "databasecount", "token", "databasecount"}, {"T1", "T1", "", "T2"}, true},
+      {"40014 invalid", 40014, "T2", false,
+       {"databasequery", "databasecount", "token", "databasecount"}, {"T1", "T1", "", "T2"}, true},
+      {"42001 expired", 42001, "T2", false,
+       {"databasequery", "databasecount", "token", "databasecount"}, {"T1", "T1", "", "T2"}, true},
+      {"refused again: once only", 40001, "T2", true,
+       {"databasequery", "databasecount", "token", "databasecount"}, {"T1", "T1", "", "T2"}, false},
+      {"no other token: not resent", 40001, "", false, {"databasequery", "databasecount", "token"},
+       {"T1", "T1", ""}, false},
+      {"another error: not resent", -501001, "T2", false, {"databasequery", "databasecount"}, {"T1", "T1"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    http->Clear();
+    LoginIdentity::token = "T1";
+    bool probed = false;
+    http->handler = [&](const Sent& s) {
+      if (s.op == "token")
+        return c.secondToken.empty() ? Reply(R"({"errcode":-1,"errmsg":"system busy"})") : Token(c.secondToken);
+      if (s.command == kProbe && !probed) {
+        probed = true;
+        return Rows({});
+      }
+      const bool refuse = s.token == "T1" || c.secondRefusedToo;
+      if (refuse) return Reply(json{{"errcode", c.refusal}, {"errmsg", "refused, rid: 1"}}.dump());
+      return Ok({{"count", 4}});
+    };
+    auto reply = OnWorker(*this, *queue, [] { return online::Count("db.collection(\"zorvat_ranking_list\").count()"); });
+    EXPECT_EQ(IsOk(reply.errmsg), c.ok);
+    if (c.ok) { EXPECT_EQ(reply.count, 4); }
+    EXPECT_EQ(http->ops(), c.ops);
+    std::vector<std::string> tokens;
+    for (auto& s : http->sent()) tokens.push_back(s.token);
+    EXPECT_EQ(tokens, c.tokens);
+  }
+}
+
 TEST_F(ClientTest, WithoutAnyTokenTheUrlEndsInAccessTokenEquals) {
   http->handler = [](const Sent& s) {
     if (s.op == "token") return Reply(R"({"errcode":40125,"errmsg":"invalid appsecret"})");

@@ -16,6 +16,7 @@
 #include "menu/identity.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
+#include "online/stale_records.h"
 #include "platform/config.h"
 #include "platform/http.h"
 
@@ -110,12 +111,14 @@ inline nlohmann::json Record(const std::string& userid, const std::string& nickn
 // transport, the settings, the identity and the token cache.
 inline void ForgetCloudState() {
   online::SetCloud(nullptr);
+  online::ForgetStale();
   platform::SetHttp(nullptr);
   SetConfig(Config{});
   LoginIdentity::token.clear();
   LoginIdentity::isLogin = false;
   LoginIdentity::userId.clear();
   LoginIdentity::userNickName.clear();
+  LoginIdentity::recalling = false;
 }
 
 // Sets the cloud settings, the scripted transport and a manual queue; the

@@ -13,6 +13,7 @@
 #include "online/ranking_rows.h"
 #include "scenes/scenes.h"
 #include "contract/scene_names.h"
+#include "contract/child_paths.h"
 
 namespace zorvat::testing {
 namespace {
@@ -104,7 +105,7 @@ RowText Read(eng::GameObject* row) {
     eng::Label* l = online::RowLabel(row, c);
     return l ? l->text : std::string("<none>");
   };
-  return {t("Order"), t("Nickname"), t("Score"), t("Time")};
+  return {t(child::kRankOrder), t(child::kRankNickname), t(child::kRankScore), t(child::kRankTime)};
 }
 
 // Whether `want` appears in `lines` in this order (other lines between).
@@ -269,14 +270,15 @@ TEST_F(RankingScreensTest, AnOwnRowWithoutARecordOrWithoutAnOkReplyKeepsItsScene
     bool hasRecord;
     bool ownOk, countOk;
     RowText mine;
-    int countFrom;  // the score in the count command
+    size_t ops;       // database operations made
+    bool saysFailed;  // the screen says the ranking could not be had
   };
   const std::vector<Case> cases{
-      // Without a record the rank counts everyone above 0: p1..p3, not z at 0.
-      {"no record", false, true, true, {"4", "暂未上榜", "-", "-"}, 0},
-      {"count refused", true, true, false, {"-", "玩家一", "97", "2024-05-09 10:00:00"}, 97},
-      {"own query refused", true, false, true, {"5", "暂未上榜", "-", "-"}, 0},
-      {"neither", false, true, false, kSceneMine, 0},
+      // Without a record there is no rank: nothing is counted.
+      {"no record", false, true, true, {"-", "暂未上榜", "-", "-"}, 2, false},
+      {"count refused", true, true, false, {"-", "玩家一", "97", "2024-05-09 10:00:00"}, 3, true},
+      {"own query refused", true, false, true, kSceneMine, 2, true},
+      {"neither", false, true, false, {"-", "暂未上榜", "-", "-"}, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,8 +298,9 @@ TEST_F(RankingScreensTest, AnOwnRowWithoutARecordOrWithoutAnOkReplyKeepsItsScene
     OpenList();
     Pump();
     EXPECT_EQ(Mine(), c.mine);
-    ASSERT_EQ(DbOps().size(), 3u);
-    EXPECT_EQ(DbOps()[2].command, CountCmd(c.countFrom));
+    ASSERT_EQ(DbOps().size(), c.ops);
+    if (c.ops == 3) { EXPECT_EQ(DbOps()[2].command, CountCmd(97)); }
+    EXPECT_EQ(list->status.shown(), c.saysFailed);
     EXPECT_FALSE(log.Contains("查询排行榜出错了"));
   }
 }
@@ -344,6 +347,10 @@ TEST_F(RankingScreensTest, AFailureAtStartIsLoggedOnceAndSkipsTheRest) {
     EXPECT_EQ(Mine(), c.mine);
     auto lines = log.texts();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "查询排行榜出错了"), 1);
+    // On the screen too, with 重试.
+    EXPECT_TRUE(app.Visible("Canvas/StatusPanel"));
+    EXPECT_EQ(app.Text("Canvas/StatusPanel/StatusText"), online::kRankingUnreachable);
+    EXPECT_TRUE(app.Visible("Canvas/StatusPanel/BTN_Retry"));
   }
 }
 
@@ -360,6 +367,7 @@ TEST_F(RankingScreensTest, APageReplyThatIsNotOkShowsResetRowsAndTheOwnRowStillL
   EXPECT_EQ(Mine(), (RowText{"1", "玩家一", "40", "2024-05-09 10:00:00"}));
   EXPECT_TRUE(InOrder(log.texts(), {"-1", "busy"}));
   EXPECT_FALSE(log.Contains("查询排行榜出错了"));
+  EXPECT_EQ(app.Text("Canvas/StatusPanel/StatusText"), online::kRankingUnreachable);
 }
 
 TEST_F(RankingScreensTest, AFailedPageChangeIsLoggedAndIgnored) {
@@ -377,18 +385,37 @@ TEST_F(RankingScreensTest, AFailedPageChangeIsLoggedAndIgnored) {
   list->NextPage();
   EXPECT_EQ(Row(0).nickname, online::kLoadingText);
   Pump();
-  // The page moved, the rows kept their texts, and nothing ended.
-  EXPECT_EQ(list->page(), 2);
+  // No rows came: the page, its label and its rows stay; the screen says so.
+  EXPECT_EQ(list->page(), 1);
+  EXPECT_EQ(app.Text("Canvas/PageText"), "第 1 页");
+  EXPECT_FALSE(Interactable("BTN_PreviousPage"));
   EXPECT_EQ(Row(0), first);
   EXPECT_EQ(Mine(), mine);
+  EXPECT_EQ(app.Text("Canvas/StatusPanel/StatusText"), online::kPageUnreachable);
   auto lines = log.texts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "查询排行榜出错了"), 0) << "not the screen's start failure";
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.rfind("翻页查询排行榜出错了", 0) == 0; }));
+  // A refusal inside a normal reply is no page either.
   down = false;
+  Serve([&](const Sent& s) {
+    if (s.command == PageCmd(10)) return Reply(R"({"errcode":-501001,"errmsg":"system error"})");
+    return db(s);
+  });
   list->NextPage();
   Pump();
-  EXPECT_EQ(Row(0), (RowText{"21", "玩家21", "80", Players(21)[20]["time"].get<std::string>()}));
+  EXPECT_EQ(list->page(), 1);
+  EXPECT_EQ(Row(0), first);
+  // The next 下一页 goes to page 2, not 3.
+  ServeDb();
+  http->Clear();
+  list->NextPage();
+  Pump();
+  EXPECT_EQ(Commands(), std::vector<std::string>{PageCmd(10)});
+  EXPECT_EQ(list->page(), 2);
+  EXPECT_EQ(app.Text("Canvas/PageText"), "第 2 页");
+  EXPECT_EQ(Row(0), (RowText{"11", "玩家11", "90", Players(11)[10]["time"].get<std::string>()}));
+  EXPECT_FALSE(list->status.shown());
 }
 
 TEST_F(RankingScreensTest, QuickPagePressesShowOnlyTheLastAnswer) {
@@ -407,17 +434,20 @@ TEST_F(RankingScreensTest, QuickPagePressesShowOnlyTheLastAnswer) {
     http->Clear();
     log.Clear();
     // 1 -> 2 -> 3 -> 2 -> 3, or back to 1 first.
-    while (list->page() > 1) list->PreviousPage();
-    Pump();
+    while (list->page() > 1) {
+      list->PreviousPage();
+      Pump();
+    }
     http->Clear();
     list->NextPage();
     list->NextPage();
     list->PreviousPage();
     list->NextPage();
     EXPECT_EQ(list->loadsAway(), 4);
-    EXPECT_EQ(list->page(), 3);
+    EXPECT_EQ(list->page(), 1) << "the rows of page 1 are still shown";
     Pump();
     EXPECT_EQ(list->loadsAway(), 0);
+    EXPECT_EQ(list->page(), fails ? 1 : 3);
     EXPECT_EQ(Commands(), (std::vector<std::string>{PageCmd(10), PageCmd(20), PageCmd(10), PageCmd(20)}));
     // Older answers never reach the rows: either page 3, or what was shown before.
     EXPECT_EQ(Row(0), fails ? first : (RowText{"21", "玩家21", "80", Players(21)[20]["time"].get<std::string>()}));
@@ -486,7 +516,6 @@ TEST_F(RankingScreensTest, UserIdsReachBothScreensOnlyAsLiterals) {
   };
   const std::vector<Case> cases{
       {"plain", "889310644", R"("889310644")", "889310644"},
-      {"empty (logged out)", "", R"("")", ""},
       {"quote", "a\"b", R"("a\"b")", "a\"b"},
       {"backslash", "a\\b", R"("a\\b")", "a\\b"},
       {"newline", "a\nb", R"("a\nb")", "a\nb"},
@@ -556,8 +585,123 @@ TEST_F(RankingScreensTest, HistoryShowsTheLatestTwelveAndLeavesOtherRowsAlone) {
         EXPECT_EQ(HistoryRow(int(i)), scene) << i;
     }
     EXPECT_EQ(log.Contains("查询上榜历史出错了"), c.failureLine);
+    // Empty says so instead of twelve rows of dashes; a failure says so with 重试.
+    const std::string said = c.keep == 0 ? online::kHistoryEmpty : c.bad ? online::kHistoryUnreachable : "";
+    EXPECT_EQ(history->status.shown(), !said.empty());
+    if (!said.empty()) { EXPECT_EQ(app.Text("Canvas/StatusPanel/StatusText"), said); }
+    EXPECT_EQ(app.Visible("Canvas/StatusPanel/BTN_Retry"), c.bad != nullptr);
+    EXPECT_EQ(app.Visible("Canvas/HistoryPanel/Row1"), c.keep > 0 || c.bad);
     EXPECT_TRUE(log.Contains("u1"));
   }
+}
+
+TEST_F(RankingScreensTest, AFailedLoadSaysSoAndOneTouchOnRetryLoadsAgain) {
+  db.ranking = Players(3);
+  db.ranking.push_back(Record("u1", "玩家一", 50, "2024-05-09 10:00:00"));
+  db.history = {Record("u1", "玩家一", 50, "2024-05-09 10:00:00")};
+  bool down = true;
+  Serve([&](const Sent& s) {
+    if (down) throw platform::HttpFailure("connection refused");
+    return db(s);
+  });
+  struct Screen {
+    const char* scene;
+    const char* line;
+  } screens[] = {{"RankingListScene", online::kRankingUnreachable}, {"RankingHistoryScene", online::kHistoryUnreachable}};
+  for (const Screen& sc : screens) {
+    SCOPED_TRACE(sc.scene);
+    down = true;
+    http->Clear();
+    std::string(sc.scene) == "RankingListScene" ? (void)OpenList() : (void)OpenHistory();
+    EXPECT_FALSE(app.Visible("Canvas/StatusPanel")) << "nothing is said while the load is away";
+    Pump();
+    EXPECT_TRUE(app.Visible("Canvas/StatusPanel"));
+    EXPECT_EQ(app.Text("Canvas/StatusPanel/StatusText"), sc.line);
+    // Still down: the touch tries again and says so again.
+    ASSERT_TRUE(app.Tap("Canvas/StatusPanel/BTN_Retry"));
+    Pump();
+    EXPECT_TRUE(app.Visible("Canvas/StatusPanel"));
+    down = false;
+    ASSERT_TRUE(app.Tap("Canvas/StatusPanel/BTN_Retry"));
+    Pump();
+    EXPECT_FALSE(app.Visible("Canvas/StatusPanel"));
+    if (list && std::string(sc.scene) == "RankingListScene") {
+      EXPECT_EQ(Row(0).nickname, "玩家1");
+      EXPECT_EQ(Mine(), (RowText{"4", "玩家一", "50", "2024-05-09 10:00:00"}));
+    } else {
+      EXPECT_EQ(HistoryRow(0).score, "50");
+    }
+  }
+}
+
+TEST_F(RankingScreensTest, OfTwoOwnRecordsTheNewestIsShownAndTheOlderIsRemovedById) {
+  // A submission stopped after its add: the older record came first.
+  db.ranking = {Record("u1", "玩家一", 30, "2024-05-01 10:00:00"), Record("p", "别人", 60, "2024-05-02 10:00:00"),
+                Record("u1", "玩家一", 45, "2024-06-01 10:00:00")};
+  const std::string older = db.ranking[0]["_id"], newer = db.ranking[2]["_id"];
+  std::vector<std::string> removals;
+  Serve([&](const Sent& s) {
+    if (s.op == "databasedelete") {
+      removals.push_back(s.command);
+      db.ranking.erase(db.ranking.begin());
+      return Ok({{"deleted", 1}});
+    }
+    return db(s);
+  });
+  OpenList();
+  Pump();
+  EXPECT_EQ(Mine(), (RowText{"2", "玩家一", "45", "2024-06-01 10:00:00"}));
+  EXPECT_EQ(removals, std::vector<std::string>{"db.collection(\"zorvat_ranking_list\").where({userid:\"u1\",_id:_.in([\"" +
+                                               older + "\"])}).remove()"});
+  ASSERT_EQ(db.ranking.size(), 2u);
+  EXPECT_EQ(db.ranking[1]["_id"], newer);
+  // Once removed, the next look finds one record and removes nothing.
+  OpenList();
+  Pump();
+  EXPECT_EQ(removals.size(), 1u);
+}
+
+TEST_F(RankingScreensTest, NoQueryNamesNobodyAndARememberedLoginIsWaitedFor) {
+  db.ranking = Players(3);
+  db.ranking.push_back(Record("u1", "玩家一", 50, "2024-05-09 10:00:00"));
+  db.history = {Record("u1", "玩家一", 50, "2024-05-09 10:00:00")};
+  ServeDb();
+  struct Case {
+    const char* name;
+    bool isLogin;
+    std::string userId;
+  } nobody[] = {{"logged out", false, ""}, {"logged in without an id", true, ""}, {"an id but logged out", false, "u1"}};
+  for (const Case& c : nobody) {
+    SCOPED_TRACE(c.name);
+    LoginIdentity::isLogin = c.isLogin;
+    LoginIdentity::userId = c.userId;
+    http->Clear();
+    OpenList();
+    Pump();
+    EXPECT_EQ(Commands(), std::vector<std::string>{kPage0}) << "the page names nobody; nothing else goes";
+    EXPECT_EQ(Mine().nickname, online::kNotLoggedIn);
+    EXPECT_EQ(Mine().order, "-");
+    OpenHistory();
+    Pump();
+    EXPECT_EQ(Commands(), std::vector<std::string>{kPage0});
+    EXPECT_EQ(app.Text("Canvas/StatusPanel/StatusText"), online::kHistoryNotLoggedIn);
+  }
+
+  // While the remembered login is asked for, the screens wait for its id.
+  LoginIdentity::isLogin = false;
+  LoginIdentity::userId.clear();
+  LoginIdentity::recalling = true;
+  http->Clear();
+  OpenList();
+  Pump();
+  EXPECT_TRUE(http->sent().empty());
+  LoginIdentity::isLogin = true;
+  LoginIdentity::userId = "u1";
+  LoginIdentity::recalling = false;
+  app.Step();
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<std::string>{kPage0, OwnCmd("\"u1\""), CountCmd(50)}));
+  EXPECT_EQ(Mine().score, "50");
 }
 
 TEST_F(RankingScreensTest, LongNicknamesEndInAnEllipsisInsideTheirColumn) {
@@ -601,8 +745,12 @@ TEST_F(RankingScreensTest, AFailedLoadIsOneLineOnTheTerminal) {
   EXPECT_TRUE(log.Contains("查询上榜历史出错了"));
 }
 
-TEST(FitOneLine, CutsWholeCodePointsOnlyWhenTheTextWouldWrap) {
+TEST(RankingCells, FitOneLineWithWholeCodePointsAndNoControlCharacters) {
   zorvat::testing::GameHeadless app;  // the engine's text metrics: CJK one em, ASCII half
+  eng::GameObject* row = app.engine().sceneRoot()->CreateChild("Row");
+  eng::GameObject* cell = row->CreateChild(child::kRankNickname);
+  cell->AddComponent<eng::RectTransform>()->rect = {0, 0, 100, 30};
+  cell->AddComponent<eng::Label>()->fontSize = 20;
   struct Case {
     std::string text;
     float width;
@@ -615,10 +763,17 @@ TEST(FitOneLine, CutsWholeCodePointsOnlyWhenTheTextWouldWrap) {
       {"abcdefghij", 100, "abcdefghij"},
       {"abcdefghijk", 100, "abcdefgh…"},
       {"🐉🐉🐉🐉🐉🐉", 100, "🐉🐉🐉🐉…"},
-      {"ab\ncd", 100, "ab…"},
+      // Nicknames are outside text: tab, CR, LF and BEL draw as spaces, never as boxes.
+      {"ab\ncd", 100, "ab cd"},
+      {"a\tb\rc\ad", 100, "a b c d"},
+      {"\x1b[31m红\x7f", 100, " [31m红 "},
       {"一二", 10, "…"},
   };
-  for (const Case& c : cases) EXPECT_EQ(online::FitOneLine(c.text, 20, c.width, false), c.want) << c.text;
+  for (const Case& c : cases) {
+    cell->GetComponent<eng::RectTransform>()->rect.w = c.width;
+    online::SetRowTextFitted(row, child::kRankNickname, c.text);
+    EXPECT_EQ(online::RowLabel(row, child::kRankNickname)->text, c.want) << c.text;
+  }
 }
 
 }  // namespace

@@ -23,11 +23,14 @@
 #include "online/cloud_fixture.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
+#include "online/score_submission.h"
 #include "online/ranking_history_map.h"
 #include "online/ranking_list_map.h"
+#include "online/ranking_rows.h"
 #include "platform/config.h"
 #include "platform/http.h"
 #include "scenes/scenes.h"
+#include "contract/child_paths.h"
 
 namespace zorvat::testing {
 namespace {
@@ -191,26 +194,93 @@ TEST_F(WireTest, SubmissionsRankingAndHistoryOverTls) {
   Settle();
   auto* map = app.Find("RankingListMap")->GetComponent<RankingListMap>();
   std::vector<std::string> nicknames;
-  for (auto& row : map->numberList) nicknames.push_back(Cell(row, "Nickname"));
+  for (auto& row : map->numberList) nicknames.push_back(Cell(row, child::kRankNickname));
   EXPECT_EQ(nicknames[0], "rival-a");
-  EXPECT_EQ(Cell(map->numberMine, "Nickname"), nick) << "the quote and backslash are stored as they are";
-  EXPECT_EQ(Cell(map->numberMine, "Score"), "95");
+  EXPECT_EQ(Cell(map->numberMine, child::kRankNickname), nick) << "the quote and backslash are stored as they are";
+  EXPECT_EQ(Cell(map->numberMine, child::kRankScore), "95");
   // Only rival-a scores above 95 (other tests' players may too).
   int above = 0;
   for (auto& row : map->numberList)
-    if (Cell(row, "Score") != "-" && Cell(row, "Score") != "?" && std::stoi(Cell(row, "Score")) > 95) ++above;
-  EXPECT_EQ(Cell(map->numberMine, "Order"), std::to_string(above + 1));
+    if (Cell(row, child::kRankScore) != "-" && Cell(row, child::kRankScore) != "?" && std::stoi(Cell(row, child::kRankScore)) > 95) ++above;
+  EXPECT_EQ(Cell(map->numberMine, child::kRankOrder), std::to_string(above + 1));
   int mine = 0;
-  for (auto& row : map->numberList) mine += Cell(row, "Nickname") == nick;
+  for (auto& row : map->numberList) mine += Cell(row, child::kRankNickname) == nick;
   EXPECT_EQ(mine, 1) << "exactly one ranking record of the player";
 
   ASSERT_TRUE(app.Load("RankingHistoryScene"));
   Settle();
   auto* hist = app.Find("RankingHistoryMap")->GetComponent<RankingHistoryMap>();
-  EXPECT_EQ(Cell(hist->numberList[0], "Score"), "95") << "latest first";
-  EXPECT_EQ(Cell(hist->numberList[1], "Score"), "120");
+  EXPECT_EQ(Cell(hist->numberList[0], child::kRankScore), "95") << "latest first";
+  EXPECT_EQ(Cell(hist->numberList[1], child::kRankScore), "120");
   EXPECT_FALSE(log.Contains(cloud_->secret()));
   EXPECT_FALSE(log.Contains(LoginIdentity::token.empty() ? "no-token" : LoginIdentity::token));
+}
+
+// The records of `userid` in the ranking, straight from the service.
+std::vector<std::string> RankingRecordsOf(const std::string& userid) {
+  auto r = online::Query(online::OwnRecordsCommand(userid));
+  EXPECT_TRUE(IsOk(r.errmsg));
+  return r.data;
+}
+
+// One player on two devices submits at the same moment: two processes of
+// their own (own token, own connection) released together. However the
+// exchanges interleave, the player keeps one or two ranking records, never
+// none; the next look at the ranking leaves one, the newest.
+TEST_F(WireTest, TwoDevicesSubmittingAtOnceNeverLeaveThePlayerWithoutARecord) {
+  constexpr int kRounds = 20;
+  int two = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string user = LoginIdentity::userId + "-r" + std::to_string(round);
+    // A record from before, which both devices see and remove.
+    online::Submit({"旧设备", 20, user, "2024-01-01 00:00:00"});
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+      kids[k] = fork();
+      if (kids[k] == 0) {
+        close(go[1]);
+        char c;
+        (void)!read(go[0], &c, 1);  // released when the parent closes its end
+        usleep(useconds_t((round * 7 + k * 3) % 5) * 1000);  // 0 to 4 ms apart
+        platform::HttpSettings hs;
+        hs.caFile = cloud_->cert().string();
+        platform::SetHttp(platform::MakeCurlTransport(hs));
+        LoginIdentity::token.clear();
+        try {
+          online::Submit({k == 0 ? "手机" : "平板", 100 + k, user, "2024-02-0" + std::to_string(k + 1) + " 00:00:00"});
+        } catch (...) {
+          _exit(1);
+        }
+        _exit(0);
+      }
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t kid : kids) {
+      int status = 0;
+      waitpid(kid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a device's submission failed";
+    }
+    const auto left = RankingRecordsOf(user);
+    ASSERT_GE(left.size(), 1u) << "both new records were removed";
+    EXPECT_LE(left.size(), 2u);
+    for (const auto& text : left) EXPECT_NE(HttpUtils::RankingListDo::Parse(text).nickname, "旧设备");
+    if (left.size() == 2) {
+      ++two;
+      // The ranking screen shows the newest and removes the other, by _id.
+      LoginIdentity::userId = user;
+      ASSERT_TRUE(app.Load("RankingListScene"));
+      Settle();
+      auto* map = app.Find("RankingListMap")->GetComponent<RankingListMap>();
+      EXPECT_EQ(Cell(map->numberMine, child::kRankScore), "101");
+      EXPECT_EQ(RankingRecordsOf(user).size(), 1u);
+    }
+  }
+  std::printf("two devices at once: %d of %d rounds left two records (then repaired), none left zero\n", two,
+              kRounds);
 }
 
 // A TLS server with the stand-in's certificate that misbehaves in one way.
@@ -241,6 +311,47 @@ class FaultServer {
 int FreePort() {
   httplib::Server s;
   return s.bind_to_any_port("127.0.0.1");  // closed again when s goes
+}
+
+TEST_F(WireTest, AHalfDoneSubmissionIsRepairedAtTheNextExchange) {
+  // A stand-in that passes everything through but drops the connection on
+  // the first removal: the new record is in, the older one stays.
+  const std::string target = cloud_->url();
+  std::atomic<int> removals{0};
+  FaultServer relay(cloud_->cert(), cloud_->key(), [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/tcb/databasedelete" && removals++ == 0) {
+      res.status = 502;
+      return;
+    }
+    httplib::SSLClient up(target.substr(8, target.rfind(':') - 8), std::stoi(target.substr(target.rfind(':') + 1)));
+    up.set_ca_cert_path(cloud_->cert().c_str());
+    std::string pathAndQuery = req.target;
+    auto r = req.method == "GET" ? up.Get(pathAndQuery) : up.Post(pathAndQuery, req.body, "application/json");
+    if (!r) {
+      res.status = 504;
+      return;
+    }
+    res.status = r->status;
+    res.set_content(r->body, "application/json");
+  });
+  const std::string me = LoginIdentity::userId;
+  Submit(60);
+  Settle();
+  ASSERT_EQ(Line(), "启禀主公，排行榜恭喜提交成功");
+  Use(relay.url(), cloud_->secret(), 10000);
+  Submit(70);
+  Settle();
+  EXPECT_EQ(Line(), "启禀主公，排行榜提交貌似出错了");
+  Use(cloud_->url(), cloud_->secret(), 10000);
+  ASSERT_EQ(RankingRecordsOf(me).size(), 2u) << "the half-done submission left both";
+  // The game remembers; its next exchange that succeeds removes the older.
+  Use(relay.url(), cloud_->secret(), 10000);
+  ASSERT_TRUE(app.Load("RankingHistoryScene"));
+  Settle();
+  Use(cloud_->url(), cloud_->secret(), 10000);
+  const auto left = RankingRecordsOf(me);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(HttpUtils::RankingListDo::Parse(left[0]).score, 70);
 }
 
 TEST_F(WireTest, EveryKindOfFailureGivesTheFailureTextsAndTheFramesGoOn) {
@@ -298,13 +409,69 @@ TEST_F(WireTest, EveryKindOfFailureGivesTheFailureTextsAndTheFramesGoOn) {
     Settle();
     if (std::string(c.name) != "token refused") { EXPECT_TRUE(log.Contains("查询排行榜出错了")); }
     auto* map = app.Find("RankingListMap")->GetComponent<RankingListMap>();
-    if (std::string(c.name) == "token refused") { EXPECT_EQ(Cell(map->numberList[0], "Nickname"), "-"); }
+    if (std::string(c.name) == "token refused") { EXPECT_EQ(Cell(map->numberList[0], child::kRankNickname), "-"); }
+    // The screen says so, whatever the fault, with 重试 one touch away.
+    EXPECT_TRUE(app.Visible("Canvas/StatusPanel"));
+    EXPECT_EQ(app.Text("Canvas/StatusPanel/StatusText"), online::kRankingUnreachable);
+    EXPECT_TRUE(app.Visible("Canvas/StatusPanel/BTN_Retry"));
 
     ASSERT_TRUE(app.Load("RankingHistoryScene"));
     Settle();
     if (std::string(c.name) != "token refused") { EXPECT_TRUE(log.Contains("查询上榜历史出错了")); }
+    EXPECT_EQ(app.Text("Canvas/StatusPanel/StatusText"), online::kHistoryUnreachable);
     EXPECT_FALSE(log.Contains("0123456789abcdef0123456789abcdef")) << "the secret never reaches the log";
   }
+}
+
+TEST_F(WireTest, RepliesPastTheBoundEndTheExchangeAtOnceHoweverFramed) {
+  constexpr size_t kBound = platform::kMaxReplyBytes;
+  std::atomic<size_t> streamed{0};
+  FaultServer server(cloud_->cert(), cloud_->key(), [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/fits") return res.set_content(std::string(kBound, 'x'), "text/plain");
+    if (req.path == "/length") return res.set_content(std::string(kBound + 1, 'x'), "text/plain");
+    // Chunked and endless (a gibibyte at most): only the client can stop it.
+    const bool honest = req.path == "/chunked-small";
+    res.set_chunked_content_provider("text/plain", [&, honest](size_t, httplib::DataSink& sink) {
+      const std::string piece(honest ? 1000 : 64 * 1024, 'y');
+      if (honest && streamed >= 10 * 1000) {
+        sink.done();
+        return true;
+      }
+      if (streamed > (size_t(1) << 30) || !sink.write(piece.data(), piece.size())) return false;
+      streamed += piece.size();
+      return true;
+    });
+  });
+  platform::HttpSettings settings;
+  settings.caFile = cloud_->cert().string();
+  settings.totalTimeoutMs = 20000;
+  auto http = platform::MakeCurlTransport(settings);
+  struct Case {
+    const char* path;
+    bool fails;
+  } cases[] = {{"/fits", false}, {"/chunked-small", false}, {"/length", true}, {"/chunked-endless", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    streamed = 0;
+    platform::HttpRequest req{"GET", server.url() + c.path, "", ""};
+    if (!c.fails) {
+      auto res = http->Send(req);
+      EXPECT_EQ(res.status, 200);
+      EXPECT_LE(res.body.size(), kBound);
+      continue;
+    }
+    try {
+      http->Send(req);
+      ADD_FAILURE() << "a reply past the bound was taken";
+    } catch (const platform::HttpFailure& e) {
+      EXPECT_NE(std::string(e.what()).find("larger than"), std::string::npos) << e.what();
+    }
+    // The sender was cut off near the bound, not after its gibibyte
+    // (what sits in the socket buffers on both ends comes on top).
+    EXPECT_LT(streamed.load(), 32 * kBound) << streamed.load();
+  }
+  // The same transport goes on with the next exchange.
+  EXPECT_EQ(http->Send({"GET", server.url() + "/fits", "", ""}).body.size(), kBound);
 }
 
 TEST_F(WireTest, AHangingExchangeNeverHoldsTheFrameLoop) {

@@ -77,10 +77,19 @@ void GameController::Awake() {
 void GameController::Start() {
   ResetCore();
   OfferKeptGame();
+  OfferUnsentBest();
   if (SetController* sc = SetController::Get()) {
     sc->InitScorePanel();
     sc->InitTucaoPanel();
   }
+}
+
+// A best of the ranking's size that was never sent (an older one, a failed
+// submission, or one left on screen) can still be sent.
+void GameController::OfferUnsentBest() {
+  if (mode != 3 || bestScore < kRankingScore) return;
+  if (bestScore <= eng::Engine::Get().prefs().GetInt(prefkey::kRankingSentScore)) return;
+  if (eng::Button* b = recordRankingListButton.get()) b->gameObject()->SetActive(true);
 }
 
 void GameController::Reset() {

@@ -109,6 +109,7 @@ class GameController : public eng::Component {
 
  private:
   void OfferKeptGame();
+  void OfferUnsentBest();
   void RefreshControls();
   int bestScore = 0;
   std::vector<GameRecord> history_;

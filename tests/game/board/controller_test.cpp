@@ -1,6 +1,8 @@
+#include <optional>
 #include <set>
 
 #include "board_fixture.h"
+#include "contract/pref_keys.h"
 #include "engine/log.h"
 #include "game/board/congratulate.h"
 #include "game/pieces/dianjiangling.h"
@@ -160,6 +162,7 @@ TEST_F(BoardTest, AddScoreRaisesAndStoresTheBestAtOnce) {
   for (const ScoreCase& c : cases) {
     SCOPED_TRACE(c.name);
     app.prefs().SetInt("BS" + std::to_string(c.mode), c.storedBest);
+    app.prefs().SetInt(prefkey::kRankingSentScore, c.storedBest);  // the stored best was sent
     Load(c.mode);
     int sum = 0;
     for (int a : c.adds) {
@@ -176,6 +179,32 @@ TEST_F(BoardTest, AddScoreRaisesAndStoresTheBestAtOnce) {
     for (int other = 1; other <= 3; ++other)
       if (other != c.mode) { EXPECT_FALSE(app.prefs().HasKey("BS" + std::to_string(other))); }
     for (int m = 1; m <= 3; ++m) app.prefs().DeleteKey("BS" + std::to_string(m));
+  }
+}
+
+TEST_F(BoardTest, ABestNotYetSentIsOfferedOnEnteringTheEndlessMode) {
+  struct Case {
+    const char* name;
+    int mode, storedBest;
+    std::optional<int> sent;  // the score last sent, when any was
+    bool shown;
+  } cases[] = {
+      {"never sent", 3, 25, std::nullopt, true},
+      {"sent lower", 3, 30, 25, true},
+      {"sent as it is", 3, 30, 30, false},
+      {"sent higher (the best was reset)", 3, 30, 40, false},
+      {"under 20", 3, 19, std::nullopt, false},
+      {"exactly 20", 3, 20, std::nullopt, true},
+      {"normal mode", 1, 40, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.prefs().SetInt("BS" + std::to_string(c.mode), c.storedBest);
+    if (c.sent) app.prefs().SetInt(prefkey::kRankingSentScore, *c.sent);
+    Load(c.mode);
+    EXPECT_EQ(app.Visible("Canvas/RecordRankingListButton"), c.shown);
+    app.prefs().DeleteKey("BS" + std::to_string(c.mode));
+    app.prefs().DeleteKey(prefkey::kRankingSentScore);
   }
 }
 
