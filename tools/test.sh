@@ -11,6 +11,9 @@ ASAN_BUILD=${ZORVAT_ASAN_BUILD_DIR:-$ROOT/build-asan}
 JOBS=${JOBS:-$(nproc)}
 
 "$ROOT/tools/setup.sh"
+# Cheap, and it names the file and line: an include against cmake/layers.txt
+# stops everything before any build.
+python3 "$ROOT/tools/check_layers.py" --root "$ROOT"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAT_DEV_LOGIN=ON
 cmake --build "$BUILD" -j "$JOBS"
 # A failing test does not hide the sanitizer run: both report, then the

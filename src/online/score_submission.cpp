@@ -5,7 +5,7 @@
 
 #include "engine/log.h"
 #include "game/board/game_controller.h"
-#include "menu/identity.h"
+#include "platform/identity.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
 #include "settings/sound_manager.h"
