@@ -113,10 +113,16 @@ void Settings(std::string_view text, std::string_view input) {
   const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object())
     Expect(Errors(cap) == 1, "settings.json refused without exactly one error line", input);
-  for (const std::string* secret : {&c.cloudAppSecret, &c.accountClientToken}) {
-    if (secret->size() < 16 || path.find(*secret) != std::string::npos) continue;
+  // The secrets taken, and the secret members' values as written, whether
+  // taken or refused; only long ones, which no line holds by chance.
+  std::vector<std::string> secrets = {c.cloudAppSecret, c.accountClientToken};
+  if (j.is_object())
+    for (const char* key : {"cloudAppSecret", "accountClientToken"})
+      if (auto it = j.find(key); it != j.end()) secrets.push_back(it->is_string() ? it->get<std::string>() : it->dump());
+  for (const std::string& secret : secrets) {
+    if (secret.size() < 16 || path.find(secret) != std::string::npos) continue;
     for (const auto& l : cap.lines())
-      Expect(l.text.find(*secret) == std::string::npos, "a secret from settings.json reached the log", input);
+      Expect(l.text.find(secret) == std::string::npos, "a secret from settings.json reached the log", input);
   }
   for (const std::string* name : {&c.nickname, &c.testNickname})
     Expect(platform::BoundedNickname(*name) == *name, "a nickname longer than the bound was taken", input);
@@ -180,6 +186,7 @@ std::vector<std::string> Seeds() {
   s.push_back(R"(s{"cloudApiHost": "https://127.0.0.1:8443", "cloudAppSecret": "S3CRET-0123456789abcdef",)"
               R"( "nickname": "主公", "testNickname": null, "fontPath": "", "joinUsContact": "a@b.c"})");
   s.push_back(R"(s{"accountClientToken": "TOKEN-0123456789abcdef", "cloudCaFile": "cert.pem", "adStandInMode": 3})");
+  s.push_back(R"(s{"cloudAppSecret": ["S3CRET-0123456789abcdef"], "accountClientToken": 12345678901234567890})");
   s.push_back(R"(s[1, 2, "cloudAppSecret"])");
   s.push_back(R"(a{"objectId": "0123456789abcdef01234567", "nickname": "主公", "loggedIn": true})");
   s.push_back(R"(a{"objectId": "", "nickname": "", "loggedIn": false})");
