@@ -1,8 +1,6 @@
 // Commands against a small store, compared as parsed JSON.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "store.h"
 
 namespace cloud {
@@ -153,7 +151,7 @@ TEST_F(StoreTest, AddsOneOrManyAndKeepsTextExactly) {
   ASSERT_EQ(one["errcode"], 0);
   ASSERT_EQ(one["id_list"].size(), 1u);
   std::string id = one["id_list"][0];
-  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}"))) << id;
+  EXPECT_TRUE(id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos) << id;
   Json got = run(store, Op::Query, "db.collection('zorvat_rank_history').doc(" + Json(id).dump() + ").get()");
   EXPECT_EQ(got["data"], Json::parse(R"([{"_id":")" + id + R"(","userid":"u1","score":-3}])"));
 

@@ -4,7 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "menu/identity.h"
+#include "platform/identity.h"
 #include "platform/account.h"
 
 namespace zorvat {

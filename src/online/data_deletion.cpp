@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/log.h"
-#include "menu/identity.h"
+#include "platform/identity.h"
 #include "online/cloud_queue.h"
 #include "online/score_submission.h"
 

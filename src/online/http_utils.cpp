@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "menu/identity.h"
+#include "platform/identity.h"
 #include "platform/config.h"
 #include "platform/http.h"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/log.h"
-#include "menu/identity.h"
+#include "platform/identity.h"
 #include "online/cloud_log.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"

@@ -6,7 +6,7 @@
 
 #include "engine/log.h"
 #include "game/board/game_controller.h"
-#include "menu/identity.h"
+#include "platform/identity.h"
 #include "contract/pref_keys.h"
 #include "engine/prefs.h"
 #include "online/cloud_queue.h"

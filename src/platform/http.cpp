@@ -1,7 +1,7 @@
 #include "platform/http.h"
 
 #include <mutex>
-#include <regex>
+#include <string_view>
 
 // What every transport shares: the one the cloud client uses, and the form
 // of a URL that may be logged.
@@ -24,8 +24,28 @@ void SetHttp(std::shared_ptr<HttpTransport> transport) {
 }
 
 std::string RedactUrl(const std::string& url) {
-  static const std::regex secret("([?&](access_token|secret)=)[^&#]*");
-  return std::regex_replace(url, secret, "$1***");
+  // A member starts after '?' or '&'; its value runs to the next '&' or '#'.
+  std::string out;
+  out.reserve(url.size());
+  size_t i = 0;
+  while (i < url.size()) {
+    out += url[i];
+    if (url[i] != '?' && url[i] != '&') {
+      ++i;
+      continue;
+    }
+    ++i;
+    const std::string_view rest = std::string_view(url).substr(i);
+    for (std::string_view name : {"access_token=", "secret="}) {
+      if (rest.substr(0, name.size()) != name) continue;
+      out += name;
+      out += "***";
+      i += name.size();
+      while (i < url.size() && url[i] != '&' && url[i] != '#') ++i;
+      break;
+    }
+  }
+  return out;
 }
 
 }  // namespace zorvat::platform

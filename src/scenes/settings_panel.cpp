@@ -70,6 +70,147 @@ const char* const kJoinUsInvite =
     "\n\n想加入，或者遇到问题、有好点子、想到新的吐槽台词，都请告诉我们。"
     "主公的每一条建议，我们都会认真看。";
 
+// A panel on a dimmed backdrop, its bold title at the top; `rect` in the
+// parent's pixels.
+eng::GameObject* MakeDialog(eng::GameObject* parent, const char* name, eng::Rect rect, const char* title,
+                            eng::Rect titleRect, int titleSize) {
+  auto* host = ui::MakeGroup(parent, name, rect);
+  MakeBackdrop(host, rect);
+  ui::MakePanel(host, "Panel", {0, 0, rect.w, rect.h}, art::PanelStyle::Paper);
+  ui::MakeLabel(host, "Title", titleRect, title, titleSize)->bold = true;
+  return host;
+}
+
+// Hidden until opened; its close button (or Escape, or Back) closes it.
+void CloseWith(eng::GameObject* dialog, eng::Button* closeButton) {
+  dialog->AddComponent<eng::ModalPanel>()->closeButton = closeButton;
+  dialog->SetActive(false);
+}
+
+// The four switch rows, each showing an on and an off button in one place.
+void MakeSwitchRows(eng::GameObject* panel, SetController* sc) {
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    const auto& r = kRows[i];
+    const eng::Rect rowRect{20, kRowTop + kRowStep * float(i), kPanel.w - 40, 68};
+    auto* row = ui::MakeGroup(panel, r.rowName, rowRect);
+    ui::MakeLabel(row, "Caption", {20, 0, 260, rowRect.h}, r.caption, 30, ui::palette::kInk,
+                  eng::Label::Align::Left);
+    sc->*(r.on) = MakeSwitchButton(row, r.onName, kSwitchInRow, true);
+    sc->*(r.off) = MakeSwitchButton(row, r.offName, kSwitchInRow, false);
+  }
+}
+
+// The logged-in user's lines and the log-out, under the switches; hidden
+// when nobody is logged in.
+eng::GameObject* MakeUserInfo(eng::GameObject* panel, SetController* sc) {
+  const float userTop = kRowTop + kRowStep * float(std::size(kRows)) + 4;
+  auto* userInfo = ui::MakeGroup(panel, "UserInfo", {20, userTop, kPanel.w - 40, kUserInfoH});
+  sc->userInfo = userInfo;
+  sc->userIdText = ui::MakeLabel(userInfo, "UserIdText", {20, 6, kPanel.w - 60, 36}, "用户Id：", 21,
+                                 ui::palette::kMuted, eng::Label::Align::Left);
+  sc->userNickNameText = ui::MakeLabel(userInfo, "UserNickNameText", {20, 44, kPanel.w - 60, 36},
+                                       "用户昵称：", 21, ui::palette::kMuted,
+                                       eng::Label::Align::Left);
+  // A 24-character account id must stay on one line.
+  sc->userIdText->wrap = false;
+  sc->userNickNameText->wrap = false;
+  auto* logout = ui::MakeButton(userInfo, "LogoutButton", {20, 90, 180, 54}, "退出登录",
+                                art::ButtonStyle::Danger, 26);
+  logout->AddListener([sc = eng::Handle<SetController>(sc)] {
+    if (sc) sc->Logout();
+  });
+  return userInfo;
+}
+
+// Hidden user lines leave no hole: the lower buttons move up and the panel
+// ends under them, its top and its switches where they were.
+void FitSetPanel(eng::GameObject* host, bool userInfoShown) {
+  const float height = userInfoShown ? kPanel.h : kPanel.h - kUserInfoH - 4;
+  auto place = [host](const char* name, auto&& change) {
+    if (eng::GameObject* o = host->Find(name))
+      if (auto* rt = o->GetComponent<eng::RectTransform>()) change(*o, rt->rect);
+  };
+  if (auto* rt = host->GetComponent<eng::RectTransform>()) rt->rect.h = height;
+  place("Panel", [height](eng::GameObject& o, eng::Rect& r) {
+    r.h = height;
+    if (auto* img = o.GetComponent<eng::UiImage>())
+      img->makeImage = [w = int(r.w), h = int(height)] { return art::Panel(w, h, art::PanelStyle::Paper); };
+  });
+  for (const char* name : {"JoinUsButton", "CloseButton"})
+    place(name, [height](eng::GameObject&, eng::Rect& r) { r.y = height - kBottomRow; });
+}
+
+// The panel with the switches, the user lines and the lower buttons; hidden
+// until the set button opens it. Returns the user lines' group.
+eng::GameObject* MakeSetPanel(eng::GameObject* root, SetController* sc) {
+  auto* panel = MakeDialog(root, child::kSetPanel, kPanel, "设置", {0, 18, kPanel.w, 60}, 40);
+  MakeSwitchRows(panel, sc);
+  auto* userInfo = MakeUserInfo(panel, sc);
+  auto* joinUs = ui::MakeButton(panel, "JoinUsButton", {40, kPanel.h - kBottomRow, 170, 60}, "加入我们",
+                                art::ButtonStyle::Secondary, 26);
+  joinUs->AddListener([sc = eng::Handle<SetController>(sc)] {
+    if (sc) sc->ClickJoinUs();
+  });
+  sc->closeButton = ui::MakeButton(panel, "CloseButton", {kPanel.w - 210, kPanel.h - kBottomRow, 170, 60},
+                                   "关闭", art::ButtonStyle::Primary, 26);
+  CloseWith(panel, sc->closeButton.get());
+  sc->onUserInfoShown = [host = eng::ObjectHandle(panel)](bool shown) {
+    if (eng::GameObject* h = host.get()) FitSetPanel(h, shown);
+  };
+  return userInfo;
+}
+
+// Who we are and, when the settings name one, how to reach us.
+void MakeJoinUsPanel(eng::GameObject* root, SetController* sc) {
+  constexpr eng::Rect kJoin{40, 240, 460, 470};
+  auto* join = MakeDialog(root, "JoinUsPanel", kJoin, "加入我们", {0, 16, kJoin.w, 56}, 36);
+  const std::string& contact = GetConfig().joinUsContact;
+  auto* body = ui::MakeLabel(join, "Text", {30, 84, kJoin.w - 60, 250},
+                             std::string(kJoinUsText) + (contact.empty() ? "" : kJoinUsInvite), 24,
+                             ui::palette::kInk, eng::Label::Align::Left);
+  body->valign = eng::Label::VAlign::Top;
+  if (!contact.empty()) {
+    auto* line = ui::MakeLabel(join, "Contact", {30, 334, kJoin.w - 60, 50}, "联系方式：" + contact, 24,
+                               ui::palette::kRed, eng::Label::Align::Left);
+    line->bold = true;
+  }
+  auto* closeJoin = ui::MakeButton(join, "CloseButton", {(kJoin.w - 170) / 2, kJoin.h - 80, 170, 60},
+                                   "知道了", art::ButtonStyle::Primary, 26);
+  closeJoin->AddListener([sc = eng::Handle<SetController>(sc)] {
+    if (sc) sc->CloseJoinUs();
+  });
+  CloseWith(join, closeJoin);
+  sc->joinUsPanel = join;
+}
+
+// Deleting one's ranking data, with a confirmation; opened by a button
+// beside the log-out in `userInfo`.
+void MakeDeleteDataPanel(eng::GameObject* root, eng::GameObject* userInfo) {
+  constexpr eng::Rect kDel{50, 330, 440, 300};
+  auto* del = MakeDialog(root, "DeleteDataPanel", kDel, "删除上榜数据", {0, 16, kDel.w, 56}, 34);
+  auto* dd = del->AddComponent<DataDeletion>();
+  dd->messageText = ui::MakeLabel(del, "Text", {30, 84, kDel.w - 60, 120}, "", 24, ui::palette::kInk,
+                                  eng::Label::Align::Left);
+  dd->messageText->valign = eng::Label::VAlign::Top;
+  auto hd = eng::Handle<DataDeletion>(dd);
+  dd->confirmButton = ui::MakeButton(del, "ConfirmButton", {40, kDel.h - 84, 160, 60}, "删除",
+                                     art::ButtonStyle::Danger, 26);
+  dd->confirmButton->AddListener([hd] {
+    if (hd) hd->Confirm();
+  });
+  eng::Button* closeDel =
+      ui::MakeButton(del, "CloseButton", {kDel.w - 200, kDel.h - 84, 160, 60}, "关闭", art::ButtonStyle::Primary, 26);
+  closeDel->AddListener([hd] {
+    if (hd) hd->Close();
+  });
+  CloseWith(del, closeDel);
+  ui::MakeButton(userInfo, "DeleteDataButton", {kPanel.w - 40 - 200, 90, 180, 54}, "删除上榜数据",
+                 art::ButtonStyle::Secondary, 24)
+      ->AddListener([hd] {
+        if (hd) hd->Open();
+      });
+}
+
 }  // namespace
 
 void AddSoundManager(eng::GameObject* parent) {
@@ -91,132 +232,13 @@ void AddSoundManager(eng::GameObject* parent) {
 void AddSettingsPanel(eng::GameObject* canvas) {
   auto* root = ui::MakeGroup(canvas, "SetController", {0, 0, kScreenW, kScreenH});
   auto* sc = root->AddComponent<SetController>();
-
-  // The panel with the switches; hidden until the set button opens it.
-  auto* panelHost = ui::MakeGroup(root, child::kSetPanel, kPanel);
-  MakeBackdrop(panelHost, kPanel);
-  ui::MakePanel(panelHost, "Panel", {0, 0, kPanel.w, kPanel.h}, art::PanelStyle::Paper);
-  auto* title = ui::MakeLabel(panelHost, "Title", {0, 18, kPanel.w, 60}, "设置", 40);
-  title->bold = true;
-
-  for (size_t i = 0; i < std::size(kRows); ++i) {
-    const auto& r = kRows[i];
-    const eng::Rect rowRect{20, kRowTop + kRowStep * float(i), kPanel.w - 40, 68};
-    auto* row = ui::MakeGroup(panelHost, r.rowName, rowRect);
-    ui::MakeLabel(row, "Caption", {20, 0, 260, rowRect.h}, r.caption, 30, ui::palette::kInk,
-                  eng::Label::Align::Left);
-    auto* on = MakeSwitchButton(row, r.onName, kSwitchInRow, true);
-    auto* off = MakeSwitchButton(row, r.offName, kSwitchInRow, false);
-    sc->*(r.on) = on;
-    sc->*(r.off) = off;
-  }
-
-  // The logged-in user's lines and the log-out; hidden when nobody is logged in.
-  const float userTop = kRowTop + kRowStep * float(std::size(kRows)) + 4;
-  auto* userInfo = ui::MakeGroup(panelHost, "UserInfo", {20, userTop, kPanel.w - 40, kUserInfoH});
-  sc->userInfo = userInfo;
-  sc->userIdText = ui::MakeLabel(userInfo, "UserIdText", {20, 6, kPanel.w - 60, 36}, "用户Id：", 21,
-                                 ui::palette::kMuted, eng::Label::Align::Left);
-  sc->userNickNameText = ui::MakeLabel(userInfo, "UserNickNameText", {20, 44, kPanel.w - 60, 36},
-                                       "用户昵称：", 21, ui::palette::kMuted,
-                                       eng::Label::Align::Left);
-  // A 24-character account id must stay on one line.
-  sc->userIdText->wrap = false;
-  sc->userNickNameText->wrap = false;
-  auto* logout = ui::MakeButton(userInfo, "LogoutButton", {20, 90, 180, 54}, "退出登录",
-                                art::ButtonStyle::Danger, 26);
-  logout->AddListener([sc = eng::Handle<SetController>(sc)] {
-    if (sc) sc->Logout();
-  });
-
-  auto* joinUs = ui::MakeButton(panelHost, "JoinUsButton", {40, kPanel.h - kBottomRow, 170, 60}, "加入我们",
-                                art::ButtonStyle::Secondary, 26);
-  joinUs->AddListener([sc = eng::Handle<SetController>(sc)] {
-    if (sc) sc->ClickJoinUs();
-  });
-  sc->closeButton = ui::MakeButton(panelHost, "CloseButton", {kPanel.w - 210, kPanel.h - kBottomRow, 170, 60},
-                                   "关闭", art::ButtonStyle::Primary, 26);
-  panelHost->AddComponent<eng::ModalPanel>()->closeButton = sc->closeButton;
-  panelHost->SetActive(false);
-  // Hidden user lines leave no hole: the lower buttons move up and the panel
-  // ends under them, its top and its switches where they were.
-  sc->onUserInfoShown = [host = eng::ObjectHandle(panelHost)](bool shown) {
-    eng::GameObject* h = host.get();
-    if (!h) return;
-    const float height = shown ? kPanel.h : kPanel.h - kUserInfoH - 4;
-    auto place = [h](const char* name, auto&& change) {
-      if (eng::GameObject* o = h->Find(name))
-        if (auto* rt = o->GetComponent<eng::RectTransform>()) change(*o, rt->rect);
-    };
-    if (auto* rt = h->GetComponent<eng::RectTransform>()) rt->rect.h = height;
-    place("Panel", [height](eng::GameObject& o, eng::Rect& r) {
-      r.h = height;
-      if (auto* img = o.GetComponent<eng::UiImage>())
-        img->makeImage = [w = int(r.w), h = int(height)] { return art::Panel(w, h, art::PanelStyle::Paper); };
-    });
-    for (const char* name : {"JoinUsButton", "CloseButton"})
-      place(name, [height](eng::GameObject&, eng::Rect& r) { r.y = height - kBottomRow; });
-  };
-
+  eng::GameObject* userInfo = MakeSetPanel(root, sc);
   // After the panel, so it stays above the backdrop and can close it again.
   sc->setButton = ui::MakeButton(root, "SetButton", {470, 10, 60, 60}, "设",
                                  art::ButtonStyle::Icon, 30);
-
-  // Join-us panel, above the set panel.
-  constexpr eng::Rect kJoin{40, 240, 460, 470};
-  auto* join = ui::MakeGroup(root, "JoinUsPanel", kJoin);
-  MakeBackdrop(join, kJoin);
-  ui::MakePanel(join, "Panel", {0, 0, kJoin.w, kJoin.h}, art::PanelStyle::Paper);
-  auto* joinTitle = ui::MakeLabel(join, "Title", {0, 16, kJoin.w, 56}, "加入我们", 36);
-  joinTitle->bold = true;
-  const std::string& contact = GetConfig().joinUsContact;
-  auto* body = ui::MakeLabel(join, "Text", {30, 84, kJoin.w - 60, 250},
-                             std::string(kJoinUsText) + (contact.empty() ? "" : kJoinUsInvite), 24,
-                             ui::palette::kInk, eng::Label::Align::Left);
-  body->valign = eng::Label::VAlign::Top;
-  if (!contact.empty()) {
-    auto* line = ui::MakeLabel(join, "Contact", {30, 334, kJoin.w - 60, 50}, "联系方式：" + contact, 24,
-                               ui::palette::kRed, eng::Label::Align::Left);
-    line->bold = true;
-  }
-  auto* closeJoin = ui::MakeButton(join, "CloseButton", {(kJoin.w - 170) / 2, kJoin.h - 80, 170, 60},
-                                   "知道了", art::ButtonStyle::Primary, 26);
-  closeJoin->AddListener([sc = eng::Handle<SetController>(sc)] {
-    if (sc) sc->CloseJoinUs();
-  });
-  join->AddComponent<eng::ModalPanel>()->closeButton = closeJoin;
-  join->SetActive(false);
-  sc->joinUsPanel = join;
-
-  // Deleting one's ranking data, with a confirmation, above the set panel.
-  constexpr eng::Rect kDel{50, 330, 440, 300};
-  auto* del = ui::MakeGroup(root, "DeleteDataPanel", kDel);
-  MakeBackdrop(del, kDel);
-  ui::MakePanel(del, "Panel", {0, 0, kDel.w, kDel.h}, art::PanelStyle::Paper);
-  auto* delTitle = ui::MakeLabel(del, "Title", {0, 16, kDel.w, 56}, "删除上榜数据", 34);
-  delTitle->bold = true;
-  auto* dd = del->AddComponent<DataDeletion>();
-  dd->messageText = ui::MakeLabel(del, "Text", {30, 84, kDel.w - 60, 120}, "", 24, ui::palette::kInk,
-                                  eng::Label::Align::Left);
-  dd->messageText->valign = eng::Label::VAlign::Top;
-  auto hd = eng::Handle<DataDeletion>(dd);
-  dd->confirmButton = ui::MakeButton(del, "ConfirmButton", {40, kDel.h - 84, 160, 60}, "删除",
-                                     art::ButtonStyle::Danger, 26);
-  dd->confirmButton->AddListener([hd] {
-    if (hd) hd->Confirm();
-  });
-  eng::Button* closeDel =
-      ui::MakeButton(del, "CloseButton", {kDel.w - 200, kDel.h - 84, 160, 60}, "关闭", art::ButtonStyle::Primary, 26);
-  closeDel->AddListener([hd] {
-    if (hd) hd->Close();
-  });
-  del->AddComponent<eng::ModalPanel>()->closeButton = closeDel;
-  del->SetActive(false);
-  ui::MakeButton(userInfo, "DeleteDataButton", {kPanel.w - 40 - 200, 90, 180, 54}, "删除上榜数据",
-                 art::ButtonStyle::Secondary, 24)
-      ->AddListener([hd] {
-        if (hd) hd->Open();
-      });
+  // Both above the set panel.
+  MakeJoinUsPanel(root, sc);
+  MakeDeleteDataPanel(root, userInfo);
 }
 
 }  // namespace zorvat::scenes

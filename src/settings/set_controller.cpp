@@ -1,6 +1,6 @@
 #include "settings/set_controller.h"
 
-#include "menu/identity.h"
+#include "platform/identity.h"
 #include "platform/account.h"
 #include "settings/sound_manager.h"
 #include "contract/child_paths.h"

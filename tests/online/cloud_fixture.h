@@ -13,7 +13,7 @@
 #include "engine/backend/headless/headless.h"
 #include "support/game_app.h"
 #include "engine/log.h"
-#include "menu/identity.h"
+#include "platform/identity.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
 #include "online/stale_records.h"

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/game_app.h"
@@ -36,40 +37,57 @@ std::string HistoryCmd(const std::string& literal) {
          "}).limit(12).orderBy('time', 'desc').get()";
 }
 
+// The `head` + part + `tail` of `s`: the part, when it is one of `kind`
+// (digits, an optional minus and digits, or a double-quoted string).
+enum class Part { Digits, Integer, Quoted };
+std::optional<std::string> Between(const std::string& s, std::string_view head, std::string_view tail, Part kind) {
+  if (s.size() <= head.size() + tail.size() || !s.starts_with(head) || !s.ends_with(tail)) return std::nullopt;
+  std::string part = s.substr(head.size(), s.size() - head.size() - tail.size());
+  if (kind == Part::Quoted) {
+    if (part.size() < 2 || part.front() != '"' || part.back() != '"') return std::nullopt;
+    return part;
+  }
+  const size_t from = kind == Part::Integer && part[0] == '-' ? 1 : 0;
+  if (part.size() == from || part.find_first_not_of("0123456789", from) != std::string::npos) return std::nullopt;
+  return part;
+}
+
 // A database that understands exactly the commands of the two screens;
 // anything else gets an error reply, so a wrong command shows as "-" rows.
 struct FakeDb {
   std::vector<json> ranking, history;
 
   platform::HttpResponse operator()(const Sent& s) const {
-    static const std::regex page(R"(^db\.collection\("zorvat_ranking_list"\)\.limit\(10\)\.skip\((\d+)\)\.orderBy\('score', 'desc'\)\.get\(\)$)");
-    static const std::regex own(R"(^db\.collection\("zorvat_ranking_list"\)\.where\(\{userid:(".*")\}\)\.get\(\)$)");
-    static const std::regex count(R"(^db\.collection\("zorvat_ranking_list"\)\.where\(\{score:_\.gt\((-?\d+)\)\}\)\.count\(\)$)");
-    static const std::regex hist(R"(^db\.collection\("zorvat_rank_history"\)\.where\(\{userid:(".*")\}\)\.limit\(12\)\.orderBy\('time', 'desc'\)\.get\(\)$)");
-    std::smatch m;
-    if (s.op == "databasequery" && std::regex_match(s.command, m, page)) {
+    const std::string& c = s.command;
+    const bool query = s.op == "databasequery";
+    std::optional<std::string> m;
+    if (query && (m = Between(c, R"(db.collection("zorvat_ranking_list").limit(10).skip()",
+                              R"().orderBy('score', 'desc').get())", Part::Digits))) {
       auto sorted = ranking;
       std::stable_sort(sorted.begin(), sorted.end(),
                        [](const json& a, const json& b) { return a["score"].get<int>() > b["score"].get<int>(); });
-      size_t skip = std::stoul(m[1]);
+      size_t skip = std::stoul(*m);
       std::vector<json> out;
       for (size_t i = skip; i < sorted.size() && out.size() < 10; ++i) out.push_back(sorted[i]);
       return Rows(out, int(sorted.size()));
     }
-    if (s.op == "databasequery" && std::regex_match(s.command, m, own)) {
-      std::string id = json::parse(m[1].str()).get<std::string>();
+    if (query && (m = Between(c, R"(db.collection("zorvat_ranking_list").where({userid:)", R"(}).get())",
+                              Part::Quoted))) {
+      std::string id = json::parse(*m).get<std::string>();
       std::vector<json> out;
       for (auto& r : ranking)
         if (r["userid"] == id) out.push_back(r);
       return Rows(out);
     }
-    if (s.op == "databasecount" && std::regex_match(s.command, m, count)) {
-      int above = 0, s0 = std::stoi(m[1]);
+    if (s.op == "databasecount" && (m = Between(c, R"(db.collection("zorvat_ranking_list").where({score:_.gt()",
+                                                 R"()}).count())", Part::Integer))) {
+      int above = 0, s0 = std::stoi(*m);
       for (auto& r : ranking) above += r["score"].get<int>() > s0;
       return Ok({{"count", above}});
     }
-    if (s.op == "databasequery" && std::regex_match(s.command, m, hist)) {
-      std::string id = json::parse(m[1].str()).get<std::string>();
+    if (query && (m = Between(c, R"(db.collection("zorvat_rank_history").where({userid:)",
+                              R"(}).limit(12).orderBy('time', 'desc').get())", Part::Quoted))) {
+      std::string id = json::parse(*m).get<std::string>();
       std::vector<json> out;
       for (auto& r : history)
         if (r["userid"] == id) out.push_back(r);

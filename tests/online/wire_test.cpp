@@ -19,7 +19,7 @@
 #include "support/game_app.h"
 #include "engine/log.h"
 #include "game/board/game_controller.h"
-#include "menu/identity.h"
+#include "platform/identity.h"
 #include "online/cloud_fixture.h"
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"

@@ -9,7 +9,7 @@
 #include "assets/sounds.h"
 #include "engine/backend/headless/headless.h"
 #include "support/game_app.h"
-#include "menu/identity.h"
+#include "platform/identity.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "settings/set_controller.h"

@@ -4,8 +4,8 @@
 namespace zorvat {
 
 // The login identity of this run; it outlives every scene. These are the
-// static fields of HomeController, kept in their own header so that the
-// settings panel and the online code need not include the menu.
+// static fields of HomeController, kept here beside the account service so
+// that the settings panel and the online code need not include the menu.
 struct LoginIdentity {
   static inline bool isLogin = false;
   static inline std::string userId;
