@@ -137,16 +137,26 @@ std::string resolve_data_dir(const std::string& flag) {
   return game + "/cloud";
 }
 
-void make_private_dir(const std::string& path) {
+namespace {
+void make_dirs(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (!S_ISDIR(st.st_mode)) throw std::runtime_error(path + " is not a directory");
     return;
   }
   auto slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) make_private_dir(path.substr(0, slash));
+  if (slash != std::string::npos && slash > 0) make_dirs(path.substr(0, slash));
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
     throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+}
+}  // namespace
+
+// The directory holds the key, the secret and every record: private even
+// when it was made before, by hand or by an older version.
+void make_private_dir(const std::string& path) {
+  make_dirs(path);
+  if (chmod(path.c_str(), 0700) != 0)
+    throw std::runtime_error("cannot make " + path + " private (mode 0700): " + std::strerror(errno));
 }
 
 void write_file_atomic(const std::string& path, const std::string& content, unsigned mode) {

@@ -54,7 +54,7 @@ Service::Service(ServiceConfig config, Store& store, std::function<Clock::time_p
     : config_(std::move(config)), store_(store), now_(std::move(now)) {}
 
 HttpReply Service::handle(const std::string& method, const std::string& path, const Params& params,
-                          const std::string& body, const std::string& origin) {
+                          const std::string& body, const std::string& origin, [[maybe_unused]] const std::string& peer) {
   try {
     if (path == "/cgi-bin/token") return token(method, params);
     if (path == "/zorvat/web-token" && !config_.web_token_origins.empty()) return web_token(method, origin);
@@ -74,7 +74,7 @@ HttpReply Service::handle(const std::string& method, const std::string& path, co
 }
 
 HttpReply Service::token(const std::string& method, const Params& params) {
-  if (method != "GET") return error(43002, "require GET method");
+  if (method != "GET") return error(43001, "require GET method");
   auto* grant = param(params, "grant_type");
   if (!grant || *grant != "client_credential") return error(40002, "invalid grant_type");
   auto* appid = param(params, "appid");
@@ -114,7 +114,7 @@ std::string Service::issue_token() {
 // program outside a browser can send any Origin, so what this hands out is
 // what any client of the public game can use anyway; the secret stays here.
 HttpReply Service::web_token(const std::string& method, const std::string& origin) {
-  if (method != "GET") return error(43002, "require GET method");
+  if (method != "GET") return error(43001, "require GET method");
   const auto& allowed = config_.web_token_origins;
   if (origin.empty() || std::find(allowed.begin(), allowed.end(), origin) == allowed.end())
     return {403, error_body(40164, "origin not allowed")};

@@ -39,9 +39,10 @@ class Service {
  public:
   Service(ServiceConfig config, Store& store, std::function<Clock::time_point()> now = Clock::now);
 
-  // `origin`: the request's Origin header ("" when absent).
+  // `origin`: the request's Origin header ("" when absent); `peer`: the
+  // client's address.
   HttpReply handle(const std::string& method, const std::string& path, const Params& params,
-                   const std::string& body, const std::string& origin = "");
+                   const std::string& body, const std::string& origin = "", const std::string& peer = "");
 
   static std::string error_body(int code, const std::string& msg);
 

@@ -4,11 +4,21 @@
 
 #include <openssl/rand.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace cloud {
 
 namespace {
+
+// Every shape a bounded command can make is small; a few hundred of them
+// take a few MB at most.
+constexpr size_t kMaxCachedStatements = 128;
 
 // Member kinds; their numeric order is the sort order across types
 // (missing < null < numbers < strings < objects/arrays < booleans).
@@ -95,6 +105,7 @@ class Store::Stmt {
     system_error(sqlite3_errmsg(sqlite3_db_handle(s_)));
   }
   int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
+  sqlite3_stmt* raw() const { return s_; }
   std::string text(int col) {
     auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
     return p ? std::string(p, sqlite3_column_bytes(s_, col)) : std::string();
@@ -104,8 +115,24 @@ class Store::Stmt {
   sqlite3_stmt* s_;
 };
 
+namespace {
+// SQLite creates its files with 0644 less the umask, and gives -wal and
+// -shm the main file's mode: make the main file 0600 before it opens it.
+void make_private_files(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+  int rc = fchmod(fd, 0600);
+  int err = errno;
+  close(fd);
+  if (rc != 0) throw std::runtime_error("cannot make " + path + " private: " + std::strerror(err));
+  for (const char* side : {"-wal", "-shm", "-journal"}) chmod((path + side).c_str(), 0600);
+}
+}  // namespace
+
 Store::Store(const std::string& path, std::vector<std::string> configured)
     : configured_(configured.begin(), configured.end()) {
+  make_private_files(path);
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -150,7 +177,7 @@ sqlite3_stmt* Store::prepare(const std::string& text) {
   if (sqlite3_prepare_v3(db_, text.c_str(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
     system_error(sqlite3_errmsg(db_));
   // Shapes vary with the number of conditions; keep the cache bounded.
-  if (cache_.size() > 256) {
+  if (cache_.size() >= kMaxCachedStatements) {
     for (auto& [_, old] : cache_) sqlite3_finalize(old);
     cache_.clear();
   }
@@ -392,7 +419,14 @@ Json Store::do_query(const Command& in) {
 
   Json data = Json::array();
   Stmt st = statement(sql);
-  while (st.step()) data.push_back(st.text(0));
+  size_t bytes = 0;
+  while (st.step()) {
+    bytes += size_t(sqlite3_column_bytes(st.raw(), 0));
+    if (bytes > kMaxReplyBytes)
+      throw CloudError(kInvalidParameter, "invalid parameter: the records asked for exceed " +
+                                              std::to_string(kMaxReplyBytes) + " bytes; ask for fewer (limit)");
+    data.push_back(st.text(0));
+  }
 
   Json reply = {{"errcode", 0}, {"errmsg", "ok"}};
   reply["pager"] = {{"Offset", skip}, {"Limit", limit}, {"Total", total}};

@@ -24,6 +24,8 @@ inline constexpr int kRequestFailed = -502001;
 inline constexpr int kNoCollection = -502005;
 inline constexpr int64_t kDefaultLimit = 10;
 inline constexpr int64_t kMaxLimit = 1000;
+// The records of one reply, as JSON texts; a query past it is refused.
+inline constexpr size_t kMaxReplyBytes = 1 << 20;
 
 class Store {
  public:

@@ -57,7 +57,9 @@ TEST_F(ServiceTest, TokenReplyAndErrors) {
     EXPECT_NE(r["errmsg"], "ok");
     EXPECT_FALSE(r.contains("access_token"));
   }
-  EXPECT_EQ(Json::parse(service.handle("POST", "/cgi-bin/token", {}, "").body)["errcode"], 43002);
+  // The real service's codes: 43001 asks for GET, 43002 for POST.
+  EXPECT_EQ(Json::parse(service.handle("POST", "/cgi-bin/token", {}, "").body),
+            (Json{{"errcode", 43001}, {"errmsg", "require GET method"}}));
 }
 
 TEST_F(ServiceTest, TokenLifetimeAndGrace) {
@@ -104,7 +106,8 @@ TEST_F(ServiceTest, EnvelopeErrors) {
     EXPECT_NE(r["errmsg"], "ok");
   }
   Params p{{"access_token", t}};
-  EXPECT_EQ(Json::parse(service.handle("GET", "/tcb/databasequery", p, "").body)["errcode"], 43002);
+  EXPECT_EQ(Json::parse(service.handle("GET", "/tcb/databasequery", p, "").body),
+            (Json{{"errcode", 43002}, {"errmsg", "require POST method"}}));
   EXPECT_EQ(service.handle("POST", "/tcb/databasewhatever", p, "{}").status, 404);
   EXPECT_EQ(post("databasecount", t, body("db.collection('zorvat_ranking_list').count()"))["count"], 0);
 }
@@ -126,7 +129,7 @@ TEST_F(ServiceTest, WebTokenOnlyForTheNamedOrigins) {
       {"another origin", &relay, "GET", "https://evil.example", 403, 40164},
       {"same host, another port", &relay, "GET", "http://localhost:8081", 403, 40164},
       {"no origin", &relay, "GET", "", 403, 40164},
-      {"allowed origin, POST", &relay, "POST", page, 200, 43002},
+      {"allowed origin, POST", &relay, "POST", page, 200, 43001},
       {"relay not enabled", &service, "GET", page, 404, -1},
   };
   const std::string q = body("db.collection('zorvat_ranking_list').count()");

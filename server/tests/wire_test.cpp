@@ -126,6 +126,28 @@ TEST(Wire, RoundTripOverVerifiedTls) {
   EXPECT_EQ(Json::parse(left["data"][0].get<std::string>())["userid"], "b");
 }
 
+// A data directory made before (0755, as mkdir makes it) and a store file
+// left 0644 become private; the store's side files follow the store.
+TEST(Wire, DataDirectoryAndStoreArePrivate) {
+  TempDir tmp;
+  for (bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "existing 0755 directory, 0644 store" : "new directory");
+    Options o = options_for(tmp.path + (existed ? "/old" : "/new"));
+    if (existed) {
+      fs::create_directories(o.data_dir);
+      chmod(o.data_dir.c_str(), 0755);
+      std::ofstream(o.data_dir + "/cloud.sqlite3").close();
+      chmod((o.data_dir + "/cloud.sqlite3").c_str(), 0644);
+    }
+    CloudServer server(o);
+    EXPECT_EQ(mode_of(o.data_dir), 0700u);
+    for (const char* f : {"/cloud.sqlite3", "/cloud.sqlite3-wal", "/cloud.sqlite3-shm", "/key.pem", "/app-secret"}) {
+      ASSERT_TRUE(fs::exists(o.data_dir + f)) << f;
+      EXPECT_EQ(mode_of(o.data_dir + f), 0600u) << f;
+    }
+  }
+}
+
 TEST(Wire, CertificateNamesAndBadSan) {
   TempDir tmp;
   Options o = options_for(tmp.path);
