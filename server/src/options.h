@@ -22,6 +22,7 @@ struct Options {
   std::string ready_file;
   std::vector<std::string> cors_origins;  // --cors-origin, checked
   bool web_token = false;                 // --web-token: the token relay for those origins
+  std::optional<double> rate_per_address, rate_per_token;
   FrontLimits limits;                     // connection bounds (tests shorten them)
   bool help = false;
   bool version = false;

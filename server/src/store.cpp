@@ -205,6 +205,10 @@ Store::Stmt Store::statement(const Sql& sql) {
 
 Json Store::execute(Op op, std::string_view command) {
   Command cmd = parse_command(command);
+  return execute(op, cmd);
+}
+
+Json Store::execute(Op op, const Command& cmd) {
   std::lock_guard lock(mu_);
   return run(op, cmd);
 }

@@ -38,6 +38,7 @@ class Store {
   // Runs one command for the endpoint `op`; returns the success reply or
   // throws CloudError. A refused command leaves the store unchanged.
   Json execute(Op op, std::string_view command);
+  Json execute(Op op, const Command& command);
 
   // EXPLAIN QUERY PLAN lines of every statement a command runs.
   std::vector<std::string> explain(Op op, std::string_view command);

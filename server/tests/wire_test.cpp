@@ -94,7 +94,8 @@ TEST(Wire, RoundTripOverVerifiedTls) {
     std::string t = tok["access_token"];
 
     Json added = c.op("databaseadd", t,
-                      "db.collection('zorvat_ranking_list').add({data: [{userid: 'a', score: 5}, {userid: 'b', score: 9}]})");
+                      "db.collection('zorvat_ranking_list').add({data: [{userid: 'a', score: 5, time: '2024-05-01 10:00:00'},"
+                      " {userid: 'b', score: 9, time: '2024-05-02 10:00:00'}]})");
     ASSERT_EQ(added["errcode"], 0) << added;
     Json page = c.op("databasequery", t, "db.collection('zorvat_ranking_list').orderBy('score', 'desc').get()");
     ASSERT_EQ(page["data"].size(), 2u) << page;
