@@ -262,6 +262,20 @@ def latency(srv, label, slow=14, idle=100, samples=int(os.environ.get("SAMPLES",
             f"worst {times[-1] * 1000:.0f} ms, {failed} of {samples} failed")
 
 
+def attack_shapes(srv, queries=300):
+    """Filters of 16 members with _.in lists of every length: a statement shape each."""
+    tok = srv.token()
+    s = srv.connect()
+    codes = set()
+    for i in range(queries):
+        n = 100 - (i % 100)
+        members = ",".join("m%d: _.in([%s])" % (k, ",".join(["1", "'a'", "true"][j % 3] for j in range(n)))
+                           for k in range(16 - i // 100))
+        _, body = srv.op(s, "databasequery", tok, "db.collection('zorvat_ranking_list').where({%s}).get()" % members)
+        codes.add(json.loads(body).get("errcode"))
+    return "errcodes " + ", ".join(str(c) for c in sorted(codes))
+
+
 def attack_rate(srv, n=200):
     """The relay's token, 200 requests as fast as one program sends them."""
     s = srv.connect()
@@ -279,7 +293,7 @@ def attack_rate(srv, n=200):
 
 def main():
     binary = sys.argv[1]
-    wanted = sys.argv[2:] or ["chunked", "chunked3", "headers", "in", "replies", "quiet", "latency", "rate"]
+    wanted = sys.argv[2:] or ["chunked", "chunked3", "headers", "in", "shapes", "replies", "quiet", "latency", "rate"]
     no_rates = ["--rate-per-address", "0", "--rate-per-token", "0"]
     probe = subprocess.run([binary, "--help"], capture_output=True, text=True).stdout
     extra = no_rates if "--rate-per-address" in probe else []
@@ -302,6 +316,8 @@ def main():
             what = attack_headers(srv)
         elif name == "in":
             what = attack_in(srv)
+        elif name == "shapes":
+            what = attack_shapes(srv)
         elif name == "replies":
             what, idle = attack_replies(srv)
         elif name == "quiet":

@@ -16,9 +16,10 @@ namespace cloud {
 
 namespace {
 
-// Every shape a bounded command can make is small; a few hundred of them
-// take a few MB at most.
+// The game's commands have a handful of shapes with a few parameters each;
+// only such statements are kept, so the cache stays within a few MB.
 constexpr size_t kMaxCachedStatements = 128;
+constexpr size_t kMaxCachedParams = 24;
 
 // Member kinds; their numeric order is the sort order across types
 // (missing < null < numbers < strings < objects/arrays < booleans).
@@ -81,10 +82,13 @@ const char* action_name(Action a) {
 // A cached prepared statement with its parameters bound; reset on destruction.
 class Store::Stmt {
  public:
-  explicit Stmt(sqlite3_stmt* s) : s_(s) {}
-  Stmt(Stmt&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+  // `owned`: not from the cache; finalized here.
+  explicit Stmt(sqlite3_stmt* s, bool owned = false) : s_(s), owned_(owned) {}
+  Stmt(Stmt&& o) noexcept : s_(o.s_), owned_(o.owned_) { o.s_ = nullptr; }
   ~Stmt() {
-    if (s_) { sqlite3_reset(s_); sqlite3_clear_bindings(s_); }
+    if (!s_) return;
+    if (owned_) sqlite3_finalize(s_);
+    else { sqlite3_reset(s_); sqlite3_clear_bindings(s_); }
   }
   void bind(int i, const Param& p) {
     int rc;
@@ -113,6 +117,7 @@ class Store::Stmt {
 
  private:
   sqlite3_stmt* s_;
+  bool owned_ = false;
 };
 
 namespace {
@@ -197,6 +202,16 @@ Store::Stmt Store::statement(const Sql& sql) {
       }
       sqlite3_finalize(e);
     }
+  }
+  // A wide filter (many _.in elements) makes a large statement of a shape
+  // rarely seen again: it is not kept.
+  if (sql.params.size() > kMaxCachedParams) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.text.c_str(), int(sql.text.size()), &s, nullptr) != SQLITE_OK)
+      system_error(sqlite3_errmsg(db_));
+    Stmt st(s, true);
+    for (size_t i = 0; i < sql.params.size(); ++i) st.bind(int(i + 1), sql.params[i]);
+    return st;
   }
   Stmt st(prepare(sql.text));
   for (size_t i = 0; i < sql.params.size(); ++i) st.bind(int(i + 1), sql.params[i]);
