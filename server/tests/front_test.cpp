@@ -99,6 +99,12 @@ class Raw {
     }
     return out;
   }
+  // What one read gives ("" when closed).
+  std::string read_some() {
+    char buf[4096];
+    int n = ok_ ? SSL_read(ssl_, buf, sizeof buf) : 0;
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+  }
   // True once the server has closed the connection.
   bool closed() {
     char c;
@@ -215,6 +221,20 @@ TEST_F(FrontTest, BodiesAreBoundedHoweverFramed) {
     std::string reply = r->read_reply();
     EXPECT_NE(reply.find("\"errcode\":40097"), std::string::npos) << reply.substr(0, 200);
     EXPECT_TRUE(r->closed());
+  }
+  {
+    // A client that waits for 100 Continue (curl does for larger bodies) gets it, then the answer.
+    auto r = raw();
+    ASSERT_TRUE(r->send(kPost + "Content-Length: 2\r\nExpect: 100-continue\r\n\r\n"));
+    std::string interim;
+    while (interim.find("\r\n\r\n") == std::string::npos) {
+      std::string part = r->read_some();
+      if (part.empty()) break;
+      interim += part;
+    }
+    EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(r->send("{}"));
+    EXPECT_NE(r->read_reply().find("\"errcode\":40001"), std::string::npos);
   }
   {
     // Just under the bound is read and answered.

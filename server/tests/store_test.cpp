@@ -334,6 +334,10 @@ TEST_F(StoreTest, BoundsOfOneCommand) {
        "db.collection('zorvat_rank_history').add({data: {v: '" + big_value + std::string(41, 'b') + "'}})"},
       {"member name in a record", Op::Add, "db.collection('zorvat_rank_history').add({data: {" + name_at + ": 1}})",
        "db.collection('zorvat_rank_history').add({data: {" + name_over + ": 1}})"},
+      {"every bound at once", Op::Query,
+       c + ".where(" + members(kMaxWhereMembers, "_.nin([" + repeated("1, 'a', true, null", kMaxInValues / 4) + "])") +
+           ")" + orders(kMaxOrderKeys) + ".skip(1).limit(1000).get()",
+       c + ".where(" + members(kMaxWhereMembers, "_.nin([1])") + ")" + orders(kMaxOrderKeys + 1) + ".get()"},
       {"values in one command", Op::Add,
        "db.collection('zorvat_rank_history').add({data: [" + repeated(wide, kMaxValues / 20 - 1) + "]})",
        "db.collection('zorvat_rank_history').add({data: [" + repeated(wide, kMaxValues / 20) + "]})"},
