@@ -258,7 +258,7 @@ def latency(srv, label, slow=14, idle=100, samples=int(os.environ.get("SAMPLES",
         time.sleep(0.25)
     stop.set()
     times.sort()
-    return (f"{label}: {slow} slow + {idle} idle clients ({len(held)} idle connections made): median {statistics.median(times) * 1000:.0f} ms, "
+    return (f"{label}: RSS peak {mb(srv.peak)}; {slow} slow + {idle} idle clients ({len(held)} idle connections made): median {statistics.median(times) * 1000:.0f} ms, "
             f"worst {times[-1] * 1000:.0f} ms, {failed} of {samples} failed")
 
 
@@ -321,11 +321,11 @@ def main():
         elif name == "replies":
             what, idle = attack_replies(srv)
         elif name == "quiet":
-            print(latency(srv, "no attack", slow=0, idle=0), flush=True)
+            print(f"RSS idle {mb(idle)}; " + latency(srv, "no attack", slow=0, idle=0), flush=True)
             srv.stop()
             continue
         elif name == "latency":
-            print(latency(srv, os.path.basename(os.path.dirname(os.path.dirname(binary))) or binary), flush=True)
+            print(f"RSS idle {mb(idle)}; " + latency(srv, "latency"), flush=True)
             srv.stop()
             continue
         else:

@@ -323,6 +323,7 @@ struct HttpFront::Impl {
   }
 
   void to_head(Conn& c) {
+    if (c.in.empty()) std::string().swap(c.in);  // an idle connection keeps no buffer
     c.state = State::Head;
     c.started = false;
     c.head = ParsedHead{};

@@ -172,6 +172,14 @@ TEST(Options, SecretNeverOnCommandLine) {
   EXPECT_EQ(o.token_ttl, 60);
   const char* badport[] = {"zorvat-cloud", "--listen", "127.0.0.1:99999"};
   EXPECT_THROW(parse_args(3, const_cast<char**>(badport)), UsageError);
+  const char* rates[] = {"zorvat-cloud", "--rate-per-address", "0", "--rate-per-token=5"};
+  Options r = parse_args(4, const_cast<char**>(rates));
+  EXPECT_EQ(r.rate_per_address, 0.0);
+  EXPECT_EQ(r.rate_per_token, 5.0);
+  for (const char* bad : {"-1", "1.5", "", "x"}) {
+    const char* argv_bad[] = {"zorvat-cloud", "--rate-per-token", bad};
+    EXPECT_THROW(parse_args(3, const_cast<char**>(argv_bad)), UsageError) << bad;
+  }
 }
 
 }  // namespace
