@@ -21,6 +21,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -183,6 +184,7 @@ struct HttpFront::Impl {
   std::unordered_map<int, uint64_t> by_fd;
   std::map<std::string, int> per_peer;
   uint64_t next_id = 1;
+  std::optional<Clock::time_point> accept_paused_until;
 
   std::mutex mu;
   std::condition_variable cv;
@@ -272,7 +274,15 @@ struct HttpFront::Impl {
       sockaddr_storage sa{};
       socklen_t len = sizeof sa;
       int fd = accept4(listen_fd, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;  // EAGAIN, or out of descriptors: try again on the next event
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // Out of descriptors: the waiting connection would wake us at once
+          // again; stop listening for a moment instead of spinning.
+          epoll_ctl(ep, EPOLL_CTL_DEL, listen_fd, nullptr);
+          accept_paused_until = Clock::now() + std::chrono::milliseconds(100);
+        }
+        return;
+      }
       char host[INET6_ADDRSTRLEN] = "?";
       if (sa.ss_family == AF_INET)
         inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&sa)->sin_addr, host, sizeof host);
@@ -607,6 +617,13 @@ struct HttpFront::Impl {
         }
       }
       expire();
+      if (accept_paused_until && Clock::now() >= *accept_paused_until) {
+        accept_paused_until.reset();
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = listen_fd;
+        epoll_ctl(ep, EPOLL_CTL_ADD, listen_fd, &ev);
+      }
     }
   }
 };
