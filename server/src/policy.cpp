@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store.h"
+
 namespace cloud {
 
 namespace {
@@ -104,7 +106,7 @@ const CollectionRule* find_collection(const std::string& name) {
 
 void check_command(const Command& cmd, Grant grant) {
   const CollectionRule* rule = find_collection(cmd.collection);
-  if (!rule) throw CloudError(-502005, "collection not exists");
+  if (!rule) throw CloudError(kNoCollection, "collection not exists");
   const bool relay = grant == Grant::Relay;
   switch (cmd.action) {
     case Action::Add:
