@@ -61,6 +61,7 @@ const char* reason(int status) {
     case 404: return "Not Found";
     case 408: return "Request Timeout";
     case 429: return "Too Many Requests";
+    case 417: return "Expectation Failed";
     case 431: return "Request Header Fields Too Large";
     case 501: return "Not Implemented";
     case 503: return "Service Unavailable";
@@ -127,7 +128,7 @@ int parse_head(std::string_view head, size_t max_headers, ParsedHead& out) {
       if (v.find("close") != std::string::npos) out.keep_alive = false;
       else if (v.find("keep-alive") != std::string::npos && version == "HTTP/1.0") out.keep_alive = false;
     } else if (key == "expect") {
-      if (lower(value) != "100-continue") return 400;
+      if (lower(value) != "100-continue") return 417;
       out.expect_continue = true;
     }
     out.headers.emplace_back(std::move(key), std::string(value));

@@ -175,6 +175,7 @@ TEST_F(FrontTest, FramingIsStrict) {
       {"no version", "GET /cgi-bin/token\r\n\r\n", "HTTP/1.1 400", true},
       {"folded header", kPost + "X-A: 1\r\n  2\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 400", true},
       {"space before colon", kPost + "Content-Length : 2\r\n\r\n{}", "HTTP/1.1 400", true},
+      {"an expectation not known", kPost + "Expect: later\r\nContent-Length: 2\r\n\r\n{}", "HTTP/1.1 417", true},
       {"65 headers", kPost + many + "\r\n", "HTTP/1.1 431", true},
       {"head over 16 KiB", kPost + "X-Big: " + big_head + "\r\n\r\n", "HTTP/1.1 431", true},
       {"same length twice", kPost + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}", "HTTP/1.1 200", false},
