@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "front.h"
@@ -124,11 +125,12 @@ std::string status_of(const std::string& reply) { return reply.substr(0, reply.f
 
 class FrontTest : public ::testing::Test {
  protected:
-  void start(FrontLimits limits = {}) {
+  void start(FrontLimits limits = {}, std::optional<double> rate_per_address = {}) {
     Options o;
     o.port = 0;
     o.data_dir = dir.path + "/data";
     o.limits = limits;
+    o.rate_per_address = rate_per_address;
     server = std::make_unique<CloudServer>(o);
     server->start();
     port = port_of(*server);
@@ -327,6 +329,19 @@ TEST_F(FrontTest, SlowClientsDoNotStallOthers) {
     EXPECT_EQ(status_of(r->read_reply()), "HTTP/1.1 200 OK");
     EXPECT_LT(Clock::now() - t0, milliseconds(1000));
   }
+}
+
+// The client's address reaches the rate limit: over the wire, one address's
+// burst (five seconds' worth) is answered, the next request is refused.
+TEST_F(FrontTest, TheRatePerAddressCountsTheClient) {
+  start({}, 1);
+  auto r = raw();
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(r->send(kPost + "Content-Length: 2\r\n\r\n{}"));
+    EXPECT_NE(r->read_reply().find("\"errcode\":40001"), std::string::npos) << i;
+  }
+  ASSERT_TRUE(r->send(kPost + "Content-Length: 2\r\n\r\n{}"));
+  EXPECT_NE(r->read_reply().find("\"errcode\":-501003"), std::string::npos);
 }
 
 // Whatever the request line looks like, the secret and tokens stay out of
