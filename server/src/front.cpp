@@ -173,7 +173,6 @@ struct HttpFront::Impl {
   struct Done {
     uint64_t conn;
     FrontReply reply;
-    bool keep_alive;
   };
 
   SSL_CTX* ctx;
@@ -237,7 +236,7 @@ struct HttpFront::Impl {
         job = std::move(jobs.front());
         jobs.pop_front();
       }
-      Done d{job.conn, {}, true};
+      Done d{job.conn, {}};
       try {
         d.reply = hooks.handle(job.req);
       } catch (...) {
