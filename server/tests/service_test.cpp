@@ -11,7 +11,8 @@ class ServiceTest : public ::testing::Test {
  protected:
   ServiceTest()
       : store(":memory:", {"zorvat_ranking_list"}),
-        service(ServiceConfig{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300, {}}, store,
+        // Rates have a test of their own; here they would only count the cases.
+        service(ServiceConfig{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300, {}, 0, 0}, store,
                 [this] { return now; }) {}
 
   Json get(const std::string& path, const Params& p) { return Json::parse(service.handle("GET", path, p, "").body); }
@@ -178,7 +179,7 @@ TEST_F(ServiceTest, WebTokenIsSharedUntilReplaced) {
 // tokens may not. Each of these once went through.
 TEST_F(ServiceTest, WhatATokenMayDo) {
   const std::string page = "http://localhost:8080";
-  Service relay(ServiceConfig{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300, {page}}, store,
+  Service relay(ServiceConfig{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300, {page}, 0, 0}, store,
                 [this] { return now; });
   std::string secret_token = token();
   std::string relay_token =
