@@ -269,12 +269,16 @@ TEST_F(ServiceTest, WhatATokenMayDo) {
     uint64_t before = store.checksum();
     Json by_secret = post(c.op, secret_token, body(c.query));
     EXPECT_EQ(by_secret["errcode"], c.secret) << by_secret;
-    if (c.secret != 0) EXPECT_EQ(store.checksum(), before);
+    if (c.secret != 0) {
+      EXPECT_EQ(store.checksum(), before);
+    }
     before = store.checksum();
     Params p{{"access_token", relay_token}};
     Json by_relay = Json::parse(relay.handle("POST", std::string("/tcb/") + c.op, p, body(c.query)).body);
     EXPECT_EQ(by_relay["errcode"], c.relay) << by_relay;
-    if (c.relay != 0) EXPECT_EQ(store.checksum(), before);
+    if (c.relay != 0) {
+      EXPECT_EQ(store.checksum(), before);
+    }
   }
 }
 
