@@ -83,6 +83,9 @@ void BM_TlsQueryRequests(benchmark::State& state) {
   Options o;
   o.port = 0;
   o.data_dir = dir;
+  // The request rate itself is measured here, not the rate limit.
+  o.rate_per_address = 0;
+  o.rate_per_token = 0;
   CloudServer server(o);
   server.start();
   std::ifstream sf(dir + "/app-secret");
@@ -100,12 +103,16 @@ void BM_TlsQueryRequests(benchmark::State& state) {
     std::string target = "/tcb/databasequery?access_token=" + token;
     auto body = [](const std::string& q) { return nlohmann::json{{"env", "zorvat-local-env"}, {"query", q}}.dump(); };
     cli.Post(("/tcb/databaseadd?access_token=" + token).c_str(),
-             body("db.collection('zorvat_ranking_list').add({data: [{userid: 'me', score: 5}, {userid: 'you', score: 9}]})"),
+             body("db.collection('zorvat_ranking_list').add({data: [{userid: 'me', score: 5, time: '2024-05-01 10:00:00'}, "
+                  "{userid: 'you', score: 9, time: '2024-05-01 10:00:00'}]})"),
              "application/json");
     std::string q = body(R"(db.collection("zorvat_ranking_list").where({userid:"me"}).get())");
     for (auto _ : state) {
       auto r = cli.Post(target.c_str(), q, "application/json");
-      if (!r || r->status != 200) { state.SkipWithError("request failed"); break; }
+      if (!r || r->status != 200 || r->body.find("\"errcode\":0") == std::string::npos) {
+        state.SkipWithError("request failed");
+        break;
+      }
     }
     state.SetItemsProcessed(state.iterations());
   }

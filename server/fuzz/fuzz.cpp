@@ -1,6 +1,6 @@
-// Throws random and mutated commands at the parser and executor. Fails on a
-// crash (the process dies), a system error, a slow command, or a refused
-// command that changed the store.
+// Throws random and mutated commands at the parser, the policy and the
+// executor. Fails on a crash (the process dies), a system error, a slow
+// command, or a refused command that changed the store.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "policy.h"
 #include "store.h"
 
 using namespace cloud;
@@ -157,6 +158,15 @@ int main(int argc, char** argv) {
     if (writes > 50) { reset(); writes = 0; }
     std::string cmd = f.pick(4) == 0 ? f.generated() : f.mutated();
     Op op = op_guess(cmd, f);
+    // What a token may do is decided on the parsed command: it must refuse
+    // in the service's own replies, never throw anything else.
+    try {
+      check_command(parse_command(cmd), f.pick(2) ? Grant::Secret : Grant::Relay);
+    } catch (const CloudError&) {
+    } catch (const std::exception& e) {
+      std::printf("VIOLATION: the policy threw %s for %s\n", e.what(), cmd.c_str());
+      ++violations;
+    }
     int64_t written = store->rows_written();
     auto s0 = std::chrono::steady_clock::now();
     bool ok = false;

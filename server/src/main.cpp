@@ -1,7 +1,9 @@
 // zorvat-cloud: the local stand-in for the cloud-database HTTP API.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "server.h"
@@ -16,6 +18,13 @@ int main(int argc, char** argv) {
   }
   if (opts.help) { std::fputs(cloud::usage_text(), stdout); return 0; }
   if (opts.version) { std::printf("zorvat-cloud %s\n", ZORVAT_CLOUD_VERSION); return 0; }
+
+  // Room for the connection bound (1000) and the files besides.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 2048 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 2048);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   // Block the stop signals in every thread; this one waits for them below.
   sigset_t stop_signals;

@@ -30,6 +30,8 @@ const char* usage_text() {
          "  --ready-file PATH       write the service URL there once listening\n"
          "  --cors-origin ORIGIN    let a web page from ORIGIN (https://host:port) call the API (repeatable)\n"
          "  --web-token             hand access tokens to the pages of those origins at GET /zorvat/web-token\n"
+         "  --rate-per-address N    requests a second from one client address (default 20; 0: no limit)\n"
+         "  --rate-per-token N      requests a second with one access token (default 10; 0: no limit)\n"
          "  --help, --version\n";
 }
 
@@ -41,6 +43,14 @@ int64_t parse_seconds(const std::string& flag, const std::string& v) {
   long long n = std::strtoll(v.c_str(), &end, 10);
   if (v.empty() || *end || errno || n < 0 || n > 10LL * 365 * 24 * 3600)
     throw UsageError(flag + " takes a number of seconds");
+  return n;
+}
+
+int64_t parse_rate(const std::string& flag, const std::string& v) {
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(v.c_str(), &end, 10);
+  if (v.empty() || *end || errno || n < 0 || n > 1000000) throw UsageError(flag + " takes a whole number of requests a second");
   return n;
 }
 
@@ -117,6 +127,8 @@ Options parse_args(int argc, char** argv) {
       }
     }
     else if (a == "--web-token") o.web_token = true;
+    else if (a == "--rate-per-address") o.rate_per_address = double(parse_rate(a, next()));
+    else if (a == "--rate-per-token") o.rate_per_token = double(parse_rate(a, next()));
     else if (a == "--app-secret" || a == "--secret")
       throw UsageError(a + " is not accepted: the command line is visible to every user; use --app-secret-file");
     else throw UsageError("unknown option " + a);
@@ -137,16 +149,26 @@ std::string resolve_data_dir(const std::string& flag) {
   return game + "/cloud";
 }
 
-void make_private_dir(const std::string& path) {
+namespace {
+void make_dirs(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (!S_ISDIR(st.st_mode)) throw std::runtime_error(path + " is not a directory");
     return;
   }
   auto slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) make_private_dir(path.substr(0, slash));
+  if (slash != std::string::npos && slash > 0) make_dirs(path.substr(0, slash));
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
     throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+}
+}  // namespace
+
+// The directory holds the key, the secret and every record: private even
+// when it was made before, by hand or by an older version.
+void make_private_dir(const std::string& path) {
+  make_dirs(path);
+  if (chmod(path.c_str(), 0700) != 0)
+    throw std::runtime_error("cannot make " + path + " private (mode 0700): " + std::strerror(errno));
 }
 
 void write_file_atomic(const std::string& path, const std::string& content, unsigned mode) {
@@ -175,7 +197,7 @@ void write_file_atomic(const std::string& path, const std::string& content, unsi
 
 ServiceConfig load_service_config(const Options& o, const std::string& dir, std::vector<std::string>& collections) {
   ServiceConfig c;
-  collections = {"zorvat_ranking_list", "zorvat_rank_history"};
+  collections = game_collection_names();
   if (auto text = read_file(dir + "/server.json")) {
     auto j = nlohmann::json::parse(*text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) throw std::runtime_error(dir + "/server.json is not a JSON object");
@@ -184,16 +206,25 @@ ServiceConfig load_service_config(const Options& o, const std::string& dir, std:
       if (j.contains("envId")) c.env_id = j["envId"].get<std::string>();
       if (j.contains("tokenTtl")) c.token_ttl = j["tokenTtl"].get<int64_t>();
       if (j.contains("tokenGrace")) c.token_grace = j["tokenGrace"].get<int64_t>();
-      if (j.contains("collections")) collections = j["collections"].get<std::vector<std::string>>();
+      if (j.contains("collections"))
+        for (auto& name : j["collections"].get<std::vector<std::string>>())
+          if (!find_collection(name))
+            std::fprintf(stderr, "zorvat-cloud: warning: %s/server.json: collection %s is not one of the game's; ignored\n",
+                         dir.c_str(), name.c_str());
+      if (j.contains("ratePerAddress")) c.rate_per_address = j["ratePerAddress"].get<double>();
+      if (j.contains("ratePerToken")) c.rate_per_token = j["ratePerToken"].get<double>();
     } catch (const nlohmann::json::exception&) {
-      throw std::runtime_error(dir + "/server.json: appId/envId are strings, tokenTtl/tokenGrace numbers, "
-                               "collections a list of strings");
+      throw std::runtime_error(dir + "/server.json: appId/envId are strings, tokenTtl/tokenGrace/ratePerAddress/"
+                               "ratePerToken numbers, collections a list of strings");
     }
   }
   if (o.app_id) c.app_id = *o.app_id;
   if (o.env_id) c.env_id = *o.env_id;
   if (o.token_ttl) c.token_ttl = *o.token_ttl;
   if (o.token_grace) c.token_grace = *o.token_grace;
+  if (o.rate_per_address) c.rate_per_address = *o.rate_per_address;
+  if (o.rate_per_token) c.rate_per_token = *o.rate_per_token;
+  if (!(c.rate_per_address >= 0) || !(c.rate_per_token >= 0)) throw std::runtime_error("rates must not be negative");
   if (c.token_ttl <= 0) throw std::runtime_error("tokenTtl must be positive");
   if (c.token_grace < 0) throw std::runtime_error("tokenGrace must not be negative");
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "front.h"
 #include "service.h"
 
 namespace cloud {
@@ -21,6 +22,8 @@ struct Options {
   std::string ready_file;
   std::vector<std::string> cors_origins;  // --cors-origin, checked
   bool web_token = false;                 // --web-token: the token relay for those origins
+  std::optional<double> rate_per_address, rate_per_token;
+  FrontLimits limits;                     // connection bounds (tests shorten them)
   bool help = false;
   bool version = false;
 };
@@ -35,7 +38,8 @@ const char* usage_text();
 // --data-dir, else $ZORVAT_CLOUD_DATA_DIR, else the game's data dir + /cloud.
 std::string resolve_data_dir(const std::string& flag);
 
-// mkdir -p; directories it creates are private to the user.
+// mkdir -p; directories it creates are private to the user, and `path`
+// itself is set to 0700 even when it existed.
 void make_private_dir(const std::string& path);
 
 // Writes a temp file with `mode` from its creation on, then renames it over path.

@@ -1,5 +1,6 @@
 #include "query.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -35,6 +36,10 @@ namespace {
 
 [[noreturn]] void fail(const std::string& why) {
   throw CloudError(kInvalidCommand, "invalid command: " + why);
+}
+
+[[noreturn]] void too_much(const std::string& what, size_t bound) {
+  throw CloudError(kInvalidParameter, "invalid parameter: " + what + " (at most " + std::to_string(bound) + ")");
 }
 
 enum class Tok { End, Ident, String, Number, Punct };
@@ -196,6 +201,7 @@ class Lexer {
 };
 
 bool valid_member(const std::string& m) {
+  if (m.size() > kMaxMemberName) too_much("member name too long", kMaxMemberName);
   return !m.empty() && m.find('.') == std::string::npos;
 }
 
@@ -260,6 +266,7 @@ class Parser {
         std::string dir = expect_string();
         if (dir != "asc" && dir != "desc") fail("orderBy() direction must be 'asc' or 'desc'");
         expect(')');
+        if (cmd.order.size() == kMaxOrderKeys) too_much("too many orderBy() keys", kMaxOrderKeys);
         cmd.order.push_back({member, dir == "desc"});
       } else if (m == "get" || m == "count" || m == "remove") {
         if (cmd.doc_id && m == "count") fail("count() after doc()");
@@ -318,6 +325,7 @@ class Parser {
       std::string member = object_key();
       if (!valid_member(member)) fail("invalid member name in where()");
       if (!seen.insert(member).second) fail("member given twice in where()");
+      if (seen.size() > kMaxWhereMembers) too_much("too many members in where()", kMaxWhereMembers);
       expect(':');
       Condition c{member, CmpOp::Eq, nullptr};
       if (lex_.peek().kind == Tok::Ident && lex_.peek().text == "_") {
@@ -333,7 +341,7 @@ class Parser {
           if (op.text == n) { c.op = o; known = true; }
         if (!known) fail("unsupported operator _." + op.text.substr(0, 32));
         expect('(');
-        Json v = value(2);
+        Json v = value(2, kMaxInValues);
         expect(')');
         if (c.op == CmpOp::In || c.op == CmpOp::Nin) {
           if (!v.is_array()) fail("_." + op.text + "() takes an array");
@@ -346,6 +354,9 @@ class Parser {
       } else {
         c.value = scalar_or_fail(value(2), "member " + member.substr(0, 32));
       }
+      auto long_text = [](const Json& e) { return e.is_string() && e.get_ref<const std::string&>().size() > kMaxFilterText; };
+      if (long_text(c.value) || (c.value.is_array() && std::any_of(c.value.begin(), c.value.end(), long_text)))
+        too_much("text in where() too long", kMaxFilterText);
       cmd.where.push_back(std::move(c));
       if (peek_punct(',')) { lex_.take(); continue; }
       expect('}');
@@ -362,12 +373,16 @@ class Parser {
     expect('}');
     auto check = [](const Json& rec) {
       if (!rec.is_object()) fail("add() data must be an object or an array of objects");
+      for (auto& [k, v] : rec.items())
+        if (k.size() > kMaxMemberName) too_much("member name too long", kMaxMemberName);
+      if (rec.dump().size() > kMaxRecordBytes) too_much("record too large, bytes", kMaxRecordBytes);
       auto it = rec.find("_id");
       if (it != rec.end() && (!it->is_string() || it->get_ref<const std::string&>().empty()))
         fail("_id must be a non-empty string");
     };
     if (data.is_array()) {
       if (data.empty()) fail("add() data is empty");
+      if (data.size() > kMaxRecords) too_much("too many records in add()", kMaxRecords);
       for (auto& r : data) check(r);
       for (auto& r : data) cmd.records.push_back(std::move(r));
     } else {
@@ -376,8 +391,10 @@ class Parser {
     }
   }
 
-  Json value(int depth) {
+  // `max_items`: the most elements an array here may have.
+  Json value(int depth, size_t max_items = kMaxValues) {
     if (depth > kMaxDepth) fail("nested too deeply");
+    if (++values_ > kMaxValues) too_much("too many values in one command", kMaxValues);
     Token t = lex_.take();
     switch (t.kind) {
       case Tok::String: return Json(std::move(t.text));
@@ -392,6 +409,7 @@ class Parser {
           Json arr = Json::array();
           if (peek_punct(']')) { lex_.take(); return arr; }
           while (true) {
+            if (arr.size() == max_items) too_much("too many elements in an array", max_items);
             arr.push_back(value(depth + 1));
             if (peek_punct(',')) { lex_.take(); continue; }
             expect(']');
@@ -422,6 +440,7 @@ class Parser {
   }
 
   Lexer lex_;
+  size_t values_ = 0;
 };
 
 }  // namespace

@@ -22,6 +22,20 @@ struct CloudError : std::runtime_error {
 };
 
 inline constexpr int kInvalidCommand = -502002;
+// A command over one of the bounds below; the service's parameter error.
+inline constexpr int kInvalidParameter = -501007;
+
+// What one command may ask. They keep every statement far inside SQLite's
+// own limits (64 joined tables, 1000-deep expressions, 32766 parameters)
+// and every reply and parse small.
+inline constexpr size_t kMaxOrderKeys = 8;
+inline constexpr size_t kMaxWhereMembers = 16;
+inline constexpr size_t kMaxInValues = 100;
+inline constexpr size_t kMaxFilterText = 1024;    // bytes of a text compared in where()
+inline constexpr size_t kMaxMemberName = 128;     // bytes of a member name
+inline constexpr size_t kMaxRecords = 1000;       // records in one add()
+inline constexpr size_t kMaxRecordBytes = 16 << 10;  // one record as JSON text
+inline constexpr size_t kMaxValues = 20000;       // values (scalars, arrays, objects) in one command
 
 enum class CmpOp { Eq, Neq, Gt, Gte, Lt, Lte, In, Nin };
 
@@ -53,7 +67,7 @@ struct Command {
 inline constexpr int kMaxDepth = 32;
 
 // Throws CloudError(kInvalidCommand, "invalid command: ...") on anything it
-// does not accept.
+// does not accept, CloudError(kInvalidParameter, ...) past a bound above.
 Command parse_command(std::string_view text);
 
 // True when text is well-formed UTF-8 without surrogates or overlong forms.

@@ -1,6 +1,6 @@
 #include "server.h"
 
-#include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cors.h"
+#include "front.h"
 #include "tls.h"
 
 namespace cloud {
@@ -69,14 +70,19 @@ Params query_params(const std::string& target) {
   return out;
 }
 
+// Only values known to be harmless are shown: whatever else a client puts
+// into a target (a secret under any name, a token) stays out of the log.
 std::string redacted_target(const std::string& path, const Params& params) {
-  std::string out = log_escape(path);
+  static const char* known[] = {"/cgi-bin/token", "/zorvat/web-token", "/tcb/databasequery", "/tcb/databaseadd",
+                                "/tcb/databasedelete", "/tcb/databasecount"};
+  bool is_known = std::find(std::begin(known), std::end(known), path) != std::end(known);
+  std::string out = is_known ? path : "(other path, " + std::to_string(path.size()) + " bytes)";
   char sep = '?';
   for (auto& [k, v] : params) {
     out += sep;
     sep = '&';
-    out += log_escape(k) + "=";
-    out += (k == "access_token" || k == "secret") ? "***" : log_escape(v);
+    out += log_escape(k.substr(0, 32)) + "=";
+    out += (k == "grant_type" || k == "appid") ? log_escape(v.substr(0, 64)) : "***";
   }
   return out;
 }
@@ -112,74 +118,64 @@ CloudServer::~CloudServer() { stop(); }
 
 void CloudServer::start() {
   std::signal(SIGPIPE, SIG_IGN);
-  http_ = std::make_unique<httplib::SSLServer>(cert_.c_str(), key_.c_str());
-  if (!http_->is_valid()) throw std::runtime_error("cannot load " + cert_ + " / " + key_);
-  auto& srv = *http_;
-  // Small JSON replies: without this, delayed ACKs add ~40 ms to every request.
-  srv.set_tcp_nodelay(true);
-  srv.set_keep_alive_max_count(10000);
-  srv.set_keep_alive_timeout(5);
-  srv.set_read_timeout(10, 0);
-  srv.set_write_timeout(10, 0);
-  srv.set_payload_max_length(kMaxBody);
-
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-    HttpReply r =
-        service_->handle(req.method, req.path, query_params(req.target), req.body, req.get_header_value("Origin"));
-    res.status = r.status;
-    res.set_content(r.body, "application/json");
-  };
-  // Cross-origin headers go on every answer; an allowed preflight is answered
-  // here, before the API (which would call OPTIONS a wrong method).
-  srv.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    CorsAnswer c = cors_answer(options_.cors_origins, req.method, req.get_header_value("Origin"),
-                               req.get_header_value("Access-Control-Request-Method"));
-    for (auto& [k, v] : c.headers) res.set_header(k, v);
-    if (!c.preflight) return httplib::Server::HandlerResponse::Unhandled;
-    res.status = 204;
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  srv.Get(".*", handler);
-  srv.Post(".*", handler);
-  srv.Put(".*", handler);
-  srv.Delete(".*", handler);
-  srv.Patch(".*", handler);
-  srv.Options(".*", handler);
-  srv.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-    // Refused before routing, so the page may still read why.
-    for (auto& [k, v] : cors_answer(options_.cors_origins, req.method, req.get_header_value("Origin"), "").headers)
-      res.set_header(k, v);
-    // httplib answers an oversized body itself; give it the API's envelope.
-    if (res.status == 413) {
-      res.status = 200;
-      res.set_content(Service::error_body(40097, "invalid args: body larger than 1 MiB"), "application/json");
-    }
-  });
-  srv.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    res.status = 200;
-    res.set_content(Service::error_body(-1, "system error"), "application/json");
-  });
-  srv.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    std::fprintf(stderr, "%s %s %d\n", log_escape(req.method).c_str(), redacted_target(req.path, query_params(req.target)).c_str(),
-                 res.status);
-  });
-
-  if (options_.port == 0) {
-    port_ = srv.bind_to_any_port(options_.host);
-    if (port_ < 0) throw std::runtime_error("cannot listen on " + options_.host);
-  } else {
-    if (!srv.bind_to_port(options_.host, options_.port))
-      throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
-    port_ = options_.port;
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  if (!ctx) throw std::runtime_error("TLS: no context");
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+  SSL_CTX_sess_set_cache_size(ctx, 256);
+  if (SSL_CTX_use_certificate_chain_file(ctx, cert_.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(ctx, key_.c_str(), SSL_FILETYPE_PEM) != 1 || SSL_CTX_check_private_key(ctx) != 1) {
+    SSL_CTX_free(ctx);
+    throw std::runtime_error("cannot load " + cert_ + " / " + key_);
   }
-  thread_ = std::thread([&srv] { srv.listen_after_bind(); });
-  // The socket already queues connections; wait so that stop() cannot miss the loop.
-  while (!srv.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  FrontHooks hooks;
+  auto cors = [this](const FrontRequest& req, FrontReply& out, const std::string& request_method) {
+    CorsAnswer c = cors_answer(options_.cors_origins, req.method, req.header("origin"), request_method);
+    for (auto& [k, v] : c.headers) out.headers.emplace_back(k, v);
+    return c.preflight;
+  };
+  hooks.handle = [this, cors](const FrontRequest& req) {
+    FrontReply out;
+    // An allowed preflight is answered here, before the API (which would
+    // call OPTIONS a wrong method); cross-origin headers go on every answer.
+    if (cors(req, out, req.header("access-control-request-method"))) {
+      out.status = 204;
+      return out;
+    }
+    std::string path = req.target.substr(0, req.target.find('?'));
+    HttpReply r = service_->handle(req.method, path, query_params(req.target), req.body, req.header("origin"), req.peer);
+    out.status = r.status;
+    out.body = std::move(r.body);
+    return out;
+  };
+  hooks.body_too_large = [cors](const FrontRequest& req) {
+    FrontReply out;
+    cors(req, out, "");
+    out.body = Service::error_body(40097, "invalid args: body larger than 1 MiB");
+    return out;
+  };
+  hooks.log = [](const FrontRequest& req, int status) {
+    if (req.method.empty()) {
+      std::fprintf(stderr, "- (malformed request) %d\n", status);
+      return;
+    }
+    std::string path = req.target.substr(0, req.target.find('?'));
+    std::fprintf(stderr, "%s %s %d\n", log_escape(req.method).c_str(), redacted_target(path, query_params(req.target)).c_str(),
+                 status);
+  };
+  FrontLimits limits = options_.limits;
+  limits.max_body = kMaxBody;
+  front_ = std::make_unique<HttpFront>(ctx, limits, std::move(hooks));
+  SSL_CTX_free(ctx);  // the front holds its own reference
+  port_ = front_->bind(options_.host, options_.port);
+  thread_ = std::thread([this] { front_->run(); });
 }
 
 void CloudServer::stop() {
-  if (http_) http_->stop();
+  if (front_) front_->stop();
   if (thread_.joinable()) thread_.join();
+  front_.reset();
 }
 
 std::string CloudServer::url() const {

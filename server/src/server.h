@@ -6,9 +6,9 @@
 
 #include "options.h"
 
-namespace httplib { class SSLServer; }
-
 namespace cloud {
+
+class HttpFront;
 
 class CloudServer {
  public:
@@ -30,14 +30,15 @@ class CloudServer {
   int port_ = 0;
   std::unique_ptr<Store> store_;
   std::unique_ptr<Service> service_;
-  std::unique_ptr<httplib::SSLServer> http_;
+  std::unique_ptr<HttpFront> front_;
   std::thread thread_;
 };
 
 // Decoded query parameters of a request target "/path?a=1&b=2".
 Params query_params(const std::string& target);
 
-// The request line for the log, with token and secret values hidden.
+// The request target for the log: a known path and the parameter names,
+// with every value hidden except grant_type and appid.
 std::string redacted_target(const std::string& path, const Params& params);
 
 }  // namespace cloud

@@ -51,11 +51,20 @@ std::string Service::error_body(int code, const std::string& msg) {
 }
 
 Service::Service(ServiceConfig config, Store& store, std::function<Clock::time_point()> now)
-    : config_(std::move(config)), store_(store), now_(std::move(now)) {}
+    : config_(std::move(config)),
+      store_(store),
+      now_(std::move(now)),
+      by_address_(config_.rate_per_address, config_.rate_per_address * kRateBurstSeconds),
+      by_token_(config_.rate_per_token, config_.rate_per_token * kRateBurstSeconds) {}
 
 HttpReply Service::handle(const std::string& method, const std::string& path, const Params& params,
-                          const std::string& body, const std::string& origin) {
+                          const std::string& body, const std::string& origin, const std::string& peer) {
   try {
+    bool token_path = path == "/cgi-bin/token" || path == "/zorvat/web-token";
+    // In-process callers (tests) have no address.
+    if (!peer.empty() && !by_address_.allow(peer, now_()))
+      return token_path ? error(45011, "api minute-quota reach limit: too many requests from this address")
+                        : error(-501003, "request quota exceeded: too many requests from this address");
     if (path == "/cgi-bin/token") return token(method, params);
     if (path == "/zorvat/web-token" && !config_.web_token_origins.empty()) return web_token(method, origin);
     static const std::pair<const char*, Op> ops[] = {{"/tcb/databasequery", Op::Query},
@@ -74,7 +83,7 @@ HttpReply Service::handle(const std::string& method, const std::string& path, co
 }
 
 HttpReply Service::token(const std::string& method, const Params& params) {
-  if (method != "GET") return error(43002, "require GET method");
+  if (method != "GET") return error(43001, "require GET method");
   auto* grant = param(params, "grant_type");
   if (!grant || *grant != "client_credential") return error(40002, "invalid grant_type");
   auto* appid = param(params, "appid");
@@ -89,7 +98,7 @@ HttpReply Service::token(const std::string& method, const Params& params) {
   return {200, j.dump()};
 }
 
-std::string Service::issue_token() {
+std::string Service::issue_token(bool relay) {
   std::string tok = random_hex(48);
   std::string h = sha256(tok);
   auto now = now_();
@@ -99,7 +108,7 @@ std::string Service::issue_token() {
   // Tokens from before the previous one stop working at once.
   for (auto& [hash, st] : tokens_)
     if (hash != current_ && st.superseded > now) st.superseded = now;
-  tokens_[h] = TokenState{now + std::chrono::seconds(config_.token_ttl)};
+  tokens_[h] = TokenState{now + std::chrono::seconds(config_.token_ttl), Clock::time_point::max(), relay};
   current_ = h;
   issued_.push_back(h);
   while (issued_.size() > kKeptTokens) {
@@ -114,7 +123,7 @@ std::string Service::issue_token() {
 // program outside a browser can send any Origin, so what this hands out is
 // what any client of the public game can use anyway; the secret stays here.
 HttpReply Service::web_token(const std::string& method, const std::string& origin) {
-  if (method != "GET") return error(43002, "require GET method");
+  if (method != "GET") return error(43001, "require GET method");
   const auto& allowed = config_.web_token_origins;
   if (origin.empty() || std::find(allowed.begin(), allowed.end(), origin) == allowed.end())
     return {403, error_body(40164, "origin not allowed")};
@@ -130,16 +139,17 @@ HttpReply Service::web_token(const std::string& method, const std::string& origi
     auto left = std::chrono::duration_cast<std::chrono::seconds>(relay_expires_ - now).count();
     return {200, Json{{"access_token", relay_token_}, {"expires_in", left}}.dump()};
   }
-  relay_token_ = issue_token();
+  relay_token_ = issue_token(true);
   relay_expires_ = now + std::chrono::seconds(config_.token_ttl);
   return {200, Json{{"access_token", relay_token_}, {"expires_in", config_.token_ttl}}.dump()};
 }
 
-int Service::check_token(const std::string& token) {
+int Service::check_token(const std::string& token, bool& relay) {
   auto now = now_();
   std::lock_guard lock(mu_);
   auto it = tokens_.find(sha256(token));
   if (it == tokens_.end()) return 40001;
+  relay = it->second.relay;
   if (now >= it->second.expires) return 42001;
   if (now >= it->second.superseded) return 40001;
   return 0;
@@ -149,7 +159,8 @@ HttpReply Service::database(Op op, const std::string& method, const Params& para
   if (method != "POST") return error(43002, "require POST method");
   auto* token = param(params, "access_token");
   if (!token || token->empty()) return error(41001, "access_token missing");
-  switch (check_token(*token)) {
+  bool relay = false;
+  switch (check_token(*token, relay)) {
     case 0: break;
     case 42001: return error(42001, "access_token expired");
     default: return error(40001, "invalid credential, access_token is invalid or not latest");
@@ -163,7 +174,11 @@ HttpReply Service::database(Op op, const std::string& method, const Params& para
   if (env == req.end() || query == req.end()) return error(40101, "missing parameter: env and query");
   if (!env->is_string() || !query->is_string()) return error(47001, "data format error");
   if (env->get_ref<const std::string&>() != config_.env_id) return error(-501007, "invalid parameter: env not found");
-  Json reply = store_.execute(op, query->get_ref<const std::string&>());
+  if (!by_token_.allow(sha256(*token), now_(), relay ? kRelayShare : 1))
+    return error(-501003, "request quota exceeded: too many requests with this access_token");
+  Command cmd = parse_command(query->get_ref<const std::string&>());
+  check_command(cmd, relay ? Grant::Relay : Grant::Secret);
+  Json reply = store_.execute(op, cmd);
   return {200, reply.dump()};
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <deque>
 
+#include "policy.h"
 #include "store.h"
 
 namespace cloud {
@@ -23,7 +24,15 @@ struct ServiceConfig {
   // Pages of these origins get access tokens at /zorvat/web-token without
   // the secret (a static page cannot keep one); empty: no such endpoint.
   std::vector<std::string> web_token_origins;
+  // Requests a second per client address and per token (bursts of five
+  // seconds' worth); 0: no limit. The relay's one token is shared by every
+  // page, so it gets kRelayShare times as much.
+  double rate_per_address = 20;
+  double rate_per_token = 10;
 };
+
+inline constexpr double kRateBurstSeconds = 5;
+inline constexpr double kRelayShare = 5;
 
 struct HttpReply {
   int status = 200;
@@ -39,9 +48,10 @@ class Service {
  public:
   Service(ServiceConfig config, Store& store, std::function<Clock::time_point()> now = Clock::now);
 
-  // `origin`: the request's Origin header ("" when absent).
+  // `origin`: the request's Origin header ("" when absent); `peer`: the
+  // client's address.
   HttpReply handle(const std::string& method, const std::string& path, const Params& params,
-                   const std::string& body, const std::string& origin = "");
+                   const std::string& body, const std::string& origin = "", const std::string& peer = "");
 
   static std::string error_body(int code, const std::string& msg);
 
@@ -49,19 +59,22 @@ class Service {
   HttpReply token(const std::string& method, const Params& params);
   HttpReply web_token(const std::string& method, const std::string& origin);
   // A new token, which supersedes the current one; its text.
-  std::string issue_token();
+  std::string issue_token(bool relay = false);
   HttpReply database(Op op, const std::string& method, const Params& params, const std::string& body);
-  // 0 when the token may be used, else the error code for it.
-  int check_token(const std::string& token);
+  // 0 when the token may be used, else the error code for it; `relay` tells
+  // whether the relay issued it.
+  int check_token(const std::string& token, bool& relay);
 
   struct TokenState {
     Clock::time_point expires;
     Clock::time_point superseded = Clock::time_point::max();  // valid until then
+    bool relay = false;
   };
 
   ServiceConfig config_;
   Store& store_;
   std::function<Clock::time_point()> now_;
+  RateLimiter by_address_, by_token_;
   std::mutex mu_;
   // Keyed by SHA-256 of the token, so a lookup leaks nothing about the token text.
   std::unordered_map<std::string, TokenState> tokens_;

@@ -4,11 +4,22 @@
 
 #include <openssl/rand.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace cloud {
 
 namespace {
+
+// The game's commands have a handful of shapes with a few parameters each;
+// only such statements are kept, so the cache stays within a few MB.
+constexpr size_t kMaxCachedStatements = 128;
+constexpr size_t kMaxCachedParams = 24;
 
 // Member kinds; their numeric order is the sort order across types
 // (missing < null < numbers < strings < objects/arrays < booleans).
@@ -71,10 +82,13 @@ const char* action_name(Action a) {
 // A cached prepared statement with its parameters bound; reset on destruction.
 class Store::Stmt {
  public:
-  explicit Stmt(sqlite3_stmt* s) : s_(s) {}
-  Stmt(Stmt&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+  // `owned`: not from the cache; finalized here.
+  explicit Stmt(sqlite3_stmt* s, bool owned = false) : s_(s), owned_(owned) {}
+  Stmt(Stmt&& o) noexcept : s_(o.s_), owned_(o.owned_) { o.s_ = nullptr; }
   ~Stmt() {
-    if (s_) { sqlite3_reset(s_); sqlite3_clear_bindings(s_); }
+    if (!s_) return;
+    if (owned_) sqlite3_finalize(s_);
+    else { sqlite3_reset(s_); sqlite3_clear_bindings(s_); }
   }
   void bind(int i, const Param& p) {
     int rc;
@@ -95,6 +109,7 @@ class Store::Stmt {
     system_error(sqlite3_errmsg(sqlite3_db_handle(s_)));
   }
   int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
+  sqlite3_stmt* raw() const { return s_; }
   std::string text(int col) {
     auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
     return p ? std::string(p, sqlite3_column_bytes(s_, col)) : std::string();
@@ -102,10 +117,27 @@ class Store::Stmt {
 
  private:
   sqlite3_stmt* s_;
+  bool owned_ = false;
 };
+
+namespace {
+// SQLite creates its files with 0644 less the umask, and gives -wal and
+// -shm the main file's mode: make the main file 0600 before it opens it.
+void make_private_files(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+  int rc = fchmod(fd, 0600);
+  int err = errno;
+  close(fd);
+  if (rc != 0) throw std::runtime_error("cannot make " + path + " private: " + std::strerror(err));
+  for (const char* side : {"-wal", "-shm", "-journal"}) chmod((path + side).c_str(), 0600);
+}
+}  // namespace
 
 Store::Store(const std::string& path, std::vector<std::string> configured)
     : configured_(configured.begin(), configured.end()) {
+  make_private_files(path);
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -150,7 +182,7 @@ sqlite3_stmt* Store::prepare(const std::string& text) {
   if (sqlite3_prepare_v3(db_, text.c_str(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
     system_error(sqlite3_errmsg(db_));
   // Shapes vary with the number of conditions; keep the cache bounded.
-  if (cache_.size() > 256) {
+  if (cache_.size() >= kMaxCachedStatements) {
     for (auto& [_, old] : cache_) sqlite3_finalize(old);
     cache_.clear();
   }
@@ -171,6 +203,16 @@ Store::Stmt Store::statement(const Sql& sql) {
       sqlite3_finalize(e);
     }
   }
+  // A wide filter (many _.in elements) makes a large statement of a shape
+  // rarely seen again: it is not kept.
+  if (sql.params.size() > kMaxCachedParams) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.text.c_str(), int(sql.text.size()), &s, nullptr) != SQLITE_OK)
+      system_error(sqlite3_errmsg(db_));
+    Stmt st(s, true);
+    for (size_t i = 0; i < sql.params.size(); ++i) st.bind(int(i + 1), sql.params[i]);
+    return st;
+  }
   Stmt st(prepare(sql.text));
   for (size_t i = 0; i < sql.params.size(); ++i) st.bind(int(i + 1), sql.params[i]);
   return st;
@@ -178,6 +220,10 @@ Store::Stmt Store::statement(const Sql& sql) {
 
 Json Store::execute(Op op, std::string_view command) {
   Command cmd = parse_command(command);
+  return execute(op, cmd);
+}
+
+Json Store::execute(Op op, const Command& cmd) {
   std::lock_guard lock(mu_);
   return run(op, cmd);
 }
@@ -392,7 +438,14 @@ Json Store::do_query(const Command& in) {
 
   Json data = Json::array();
   Stmt st = statement(sql);
-  while (st.step()) data.push_back(st.text(0));
+  size_t bytes = 0;
+  while (st.step()) {
+    bytes += size_t(sqlite3_column_bytes(st.raw(), 0));
+    if (bytes > kMaxReplyBytes)
+      throw CloudError(kInvalidParameter, "invalid parameter: the records asked for exceed " +
+                                              std::to_string(kMaxReplyBytes) + " bytes; ask for fewer (limit)");
+    data.push_back(st.text(0));
+  }
 
   Json reply = {{"errcode", 0}, {"errmsg", "ok"}};
   reply["pager"] = {{"Offset", skip}, {"Limit", limit}, {"Total", total}};

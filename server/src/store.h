@@ -24,6 +24,8 @@ inline constexpr int kRequestFailed = -502001;
 inline constexpr int kNoCollection = -502005;
 inline constexpr int64_t kDefaultLimit = 10;
 inline constexpr int64_t kMaxLimit = 1000;
+// The records of one reply, as JSON texts; a query past it is refused.
+inline constexpr size_t kMaxReplyBytes = 1 << 20;
 
 class Store {
  public:
@@ -36,6 +38,7 @@ class Store {
   // Runs one command for the endpoint `op`; returns the success reply or
   // throws CloudError. A refused command leaves the store unchanged.
   Json execute(Op op, std::string_view command);
+  Json execute(Op op, const Command& command);
 
   // EXPLAIN QUERY PLAN lines of every statement a command runs.
   std::vector<std::string> explain(Op op, std::string_view command);

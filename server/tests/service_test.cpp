@@ -11,7 +11,8 @@ class ServiceTest : public ::testing::Test {
  protected:
   ServiceTest()
       : store(":memory:", {"zorvat_ranking_list"}),
-        service(ServiceConfig{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300, {}}, store,
+        // Rates have a test of their own; here they would only count the cases.
+        service(ServiceConfig{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300, {}, 0, 0}, store,
                 [this] { return now; }) {}
 
   Json get(const std::string& path, const Params& p) { return Json::parse(service.handle("GET", path, p, "").body); }
@@ -57,7 +58,9 @@ TEST_F(ServiceTest, TokenReplyAndErrors) {
     EXPECT_NE(r["errmsg"], "ok");
     EXPECT_FALSE(r.contains("access_token"));
   }
-  EXPECT_EQ(Json::parse(service.handle("POST", "/cgi-bin/token", {}, "").body)["errcode"], 43002);
+  // The real service's codes: 43001 asks for GET, 43002 for POST.
+  EXPECT_EQ(Json::parse(service.handle("POST", "/cgi-bin/token", {}, "").body),
+            (Json{{"errcode", 43001}, {"errmsg", "require GET method"}}));
 }
 
 TEST_F(ServiceTest, TokenLifetimeAndGrace) {
@@ -104,7 +107,8 @@ TEST_F(ServiceTest, EnvelopeErrors) {
     EXPECT_NE(r["errmsg"], "ok");
   }
   Params p{{"access_token", t}};
-  EXPECT_EQ(Json::parse(service.handle("GET", "/tcb/databasequery", p, "").body)["errcode"], 43002);
+  EXPECT_EQ(Json::parse(service.handle("GET", "/tcb/databasequery", p, "").body),
+            (Json{{"errcode", 43002}, {"errmsg", "require POST method"}}));
   EXPECT_EQ(service.handle("POST", "/tcb/databasewhatever", p, "{}").status, 404);
   EXPECT_EQ(post("databasecount", t, body("db.collection('zorvat_ranking_list').count()"))["count"], 0);
 }
@@ -126,7 +130,7 @@ TEST_F(ServiceTest, WebTokenOnlyForTheNamedOrigins) {
       {"another origin", &relay, "GET", "https://evil.example", 403, 40164},
       {"same host, another port", &relay, "GET", "http://localhost:8081", 403, 40164},
       {"no origin", &relay, "GET", "", 403, 40164},
-      {"allowed origin, POST", &relay, "POST", page, 200, 43002},
+      {"allowed origin, POST", &relay, "POST", page, 200, 43001},
       {"relay not enabled", &service, "GET", page, 404, -1},
   };
   const std::string q = body("db.collection('zorvat_ranking_list').count()");
@@ -169,6 +173,156 @@ TEST_F(ServiceTest, WebTokenIsSharedUntilReplaced) {
   Json e = get();
   EXPECT_NE(e["access_token"], c["access_token"]);
   EXPECT_NE(e["access_token"], d["access_token"]);
+}
+
+// What any token may do to the game's collections, and what the relay's
+// tokens may not. Each of these once went through.
+TEST_F(ServiceTest, WhatATokenMayDo) {
+  const std::string page = "http://localhost:8080";
+  Service relay(ServiceConfig{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300, {page}, 0, 0}, store,
+                [this] { return now; });
+  std::string secret_token = token();
+  std::string relay_token =
+      Json::parse(relay.handle("GET", "/zorvat/web-token", {}, "", page).body)["access_token"].get<std::string>();
+  const std::string rl = "db.collection('zorvat_ranking_list')", rh = "db.collection('zorvat_rank_history')";
+  auto rec = [](const std::string& members) {
+    return "{userid: 'u1', nickname: '甲', score: 31, time: '2024-05-01 10:00:00'" + members + "}";
+  };
+  auto with = [](const std::string& userid, const std::string& score, const std::string& time) {
+    return "{userid: " + userid + ", score: " + score + ", time: " + time + "}";
+  };
+  const std::string t = "'2024-05-01 10:00:00'";
+  struct Case {
+    const char* what;
+    const char* op;
+    std::string query;
+    int secret, relay;  // errcode for a token fetched with the secret, and for the relay's
+  } cases[] = {
+      // the game's own commands
+      {"add", "databaseadd", rl + ".add({data: [" + rec("") + "]})", 0, 0},
+      {"add to the history", "databaseadd", rh + ".add({data: [" + rec("") + "]})", 0, 0},
+      {"page", "databasequery", rl + ".limit(10).skip(0).orderBy('score', 'desc').get()", 0, 0},
+      {"own record", "databasequery", rl + ".where({userid: 'u1'}).get()", 0, 0},
+      {"count above", "databasecount", rl + ".where({score: _.gt(31)}).count()", 0, 0},
+      {"history", "databasequery", rh + ".where({userid: 'u1'}).limit(12).orderBy('time', 'desc').get()", 0, 0},
+      {"probe", "databasequery", rl + ".limit(1).get()", 0, 0},
+      {"remove the older ones", "databasedelete", rl + ".where({userid: 'u1', _id: _.neq('x')}).remove()", 0, 0},
+      {"remove the seen ones", "databasedelete", rl + ".where({userid: 'u1', _id: _.in(['x', 'y'])}).remove()", 0, 0},
+      {"delete own data", "databasedelete", rh + ".where({userid: 'u1'}).remove()", 0, 0},
+      {"a leap day", "databaseadd", rl + ".add({data: " + with("'u1'", "20", "'2024-02-29 23:59:59'") + "})", 0, 0},
+      {"a score of 0 and the largest", "databaseadd",
+       rl + ".add({data: [" + with("'u1'", "0", t) + "," + with("'u2'", "2147483647", t) + "]})", 0, kNoPermission},
+      // erasing the others
+      {"remove everyone", "databasedelete", rl + ".where({_id: _.neq('')}).remove()", kNoPermission, kNoPermission},
+      {"remove all but one", "databasedelete", rl + ".where({userid: _.neq('u1')}).remove()", kNoPermission,
+       kNoPermission},
+      {"remove some players", "databasedelete", rl + ".where({userid: _.in(['u1', 'u2'])}).remove()", kNoPermission,
+       kNoPermission},
+      {"remove by an empty user id", "databasedelete", rl + ".where({userid: ''}).remove()", kNoPermission,
+       kNoPermission},
+      {"remove by doc", "databasedelete", rl + ".doc('x').remove()", kNoPermission, kNoPermission},
+      {"remove by score", "databasedelete", rl + ".where({score: _.gte(0)}).remove()", kNoPermission, kNoPermission},
+      // records not of the game's form
+      {"score past 2^53", "databaseadd", rl + ".add({data: " + with("'u2'", "9007199254740993", t) + "})",
+       kInvalidParameter, kInvalidParameter},
+      {"score past 32 bits", "databaseadd", rl + ".add({data: " + with("'u2'", "2147483648", t) + "})",
+       kInvalidParameter, kInvalidParameter},
+      {"negative score", "databaseadd", rl + ".add({data: " + with("'u2'", "-1", t) + "})", kInvalidParameter,
+       kInvalidParameter},
+      {"fractional score", "databaseadd", rl + ".add({data: " + with("'u2'", "31.5", t) + "})", kInvalidParameter,
+       kInvalidParameter},
+      {"score as text", "databaseadd", rl + ".add({data: " + with("'u2'", "'31'", t) + "})", kInvalidParameter,
+       kInvalidParameter},
+      {"user id a number", "databaseadd", rl + ".add({data: " + with("7", "31", t) + "})", kInvalidParameter,
+       kInvalidParameter},
+      {"empty user id", "databaseadd", rl + ".add({data: " + with("''", "31", t) + "})", kInvalidParameter,
+       kInvalidParameter},
+      {"no user id", "databaseadd", rl + ".add({data: {score: 31, time: " + t + "}})", kInvalidParameter,
+       kInvalidParameter},
+      {"no time", "databaseadd", rl + ".add({data: {userid: 'u2', score: 31}})", kInvalidParameter, kInvalidParameter},
+      {"month 13", "databaseadd", rl + ".add({data: " + with("'u2'", "31", "'2024-13-01 10:00:00'") + "})",
+       kInvalidParameter, kInvalidParameter},
+      {"not a leap year", "databaseadd", rl + ".add({data: " + with("'u2'", "31", "'2023-02-29 10:00:00'") + "})",
+       kInvalidParameter, kInvalidParameter},
+      {"another form of time", "databaseadd", rl + ".add({data: " + with("'u2'", "31", "'05/01/2024 10:00:00'") + "})",
+       kInvalidParameter, kInvalidParameter},
+      {"a member the game does not write", "databaseadd", rl + ".add({data: [" + rec(", admin: true") + "]})",
+       kInvalidParameter, kInvalidParameter},
+      {"a long nickname", "databaseadd",
+       rl + ".add({data: {userid: 'u2', nickname: '" + std::string(101, 'n') + "', score: 1, time: " + t + "}})",
+       kInvalidParameter, kInvalidParameter},
+      {"one bad record of two", "databaseadd", rl + ".add({data: [" + rec("") + "," + with("'u2'", "-5", t) + "]})",
+       kInvalidParameter, kNoPermission},
+      // collections that are not the game's
+      {"junk collection", "databaseadd", "db.collection('junk').add({data: " + rec("") + "})", kNoCollection,
+       kNoCollection},
+      {"reading a junk collection", "databasequery", "db.collection('junk').get()", kNoCollection, kNoCollection},
+      // more than a page of the game asks
+      {"a chosen _id", "databaseadd", rl + ".add({data: [" + rec(", _id: 'mine'") + "]})", 0, kNoPermission},
+      {"a large page", "databasequery", rl + ".limit(100).get()", 0, kNoPermission},
+      {"doc()", "databasequery", rl + ".doc('mine').get()", 0, kNoPermission},
+      {"two orders", "databasequery", rl + ".orderBy('score', 'desc').orderBy('time', 'asc').get()", 0, kNoPermission},
+      {"a member not in records", "databasecount", rl + ".where({secret: 1}).count()", 0, kNoPermission},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint64_t before = store.checksum();
+    Json by_secret = post(c.op, secret_token, body(c.query));
+    EXPECT_EQ(by_secret["errcode"], c.secret) << by_secret;
+    if (c.secret != 0) {
+      EXPECT_EQ(store.checksum(), before);
+    }
+    before = store.checksum();
+    Params p{{"access_token", relay_token}};
+    Json by_relay = Json::parse(relay.handle("POST", std::string("/tcb/") + c.op, p, body(c.query)).body);
+    EXPECT_EQ(by_relay["errcode"], c.relay) << by_relay;
+    if (c.relay != 0) {
+      EXPECT_EQ(store.checksum(), before);
+    }
+  }
+}
+
+// A rate per client address and per token: the burst, then refusals, then
+// again as time passes; other addresses and tokens are not held up.
+TEST_F(ServiceTest, RequestsAreRateLimited) {
+  const std::string q = body("db.collection('zorvat_ranking_list').count()");
+  ServiceConfig cfg{"app1", "0123456789abcdef0123456789abcdef", "env1", 7200, 300, {"https://p.example"}};
+  cfg.rate_per_address = 4;
+  cfg.rate_per_token = 2;
+  Service limited(cfg, store, [this] { return now; });
+  auto tok = [&](const std::string& peer) {
+    return Json::parse(limited.handle("GET", "/cgi-bin/token",
+                                      {{"grant_type", "client_credential"}, {"appid", "app1"},
+                                       {"secret", "0123456789abcdef0123456789abcdef"}}, "", "", peer).body)
+        .value("access_token", "");
+  };
+  auto count = [&](const std::string& t, const std::string& peer) {
+    return Json::parse(limited.handle("POST", "/tcb/databasecount", {{"access_token", t}}, q, "", peer).body)["errcode"];
+  };
+  std::string t = tok("10.0.0.1");
+  int ok = 0;
+  for (int i = 0; i < 30; ++i) ok += count(t, "10.0.0." + std::to_string(2 + i)) == 0;
+  EXPECT_EQ(ok, 2 * 5) << "a token's burst: five seconds' worth";
+  EXPECT_EQ(count(t, "10.0.1.1"), -501003);
+  advance(1);
+  EXPECT_EQ(count(t, "10.0.1.1"), 0);
+
+  int from_one = 0;
+  for (int i = 0; i < 40; ++i) {
+    std::string own = tok("10.0.2.1");  // one address; every token new
+    from_one += !own.empty();
+  }
+  EXPECT_EQ(from_one, 4 * 5);
+  EXPECT_EQ(Json::parse(limited.handle("GET", "/cgi-bin/token", {}, "", "", "10.0.2.1").body)["errcode"], 45011);
+  EXPECT_FALSE(tok("10.0.2.2").empty()) << "another address";
+
+  // The relay's token is every page's: it gets five times a token's share.
+  std::string page = Json::parse(limited.handle("GET", "/zorvat/web-token", {}, "", "https://p.example", "10.0.3.1").body)
+                         .value("access_token", "");
+  ASSERT_FALSE(page.empty());
+  int relay_ok = 0;
+  for (int i = 0; i < 100; ++i) relay_ok += count(page, "10.0.4." + std::to_string(i)) == 0;
+  EXPECT_EQ(relay_ok, 2 * 5 * 5);
 }
 
 TEST(ServerText, QueryParamsAndRedaction) {

@@ -271,3 +271,102 @@ TEST(StorePlan, HotCommandsUseIndexes) {
 
 }  // namespace
 }  // namespace cloud
+
+namespace cloud {
+namespace {
+
+std::string repeated(const std::string& piece, size_t n, const char* sep = ",") {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += (i ? sep : "") + piece;
+  return out;
+}
+
+// Each bound: at the bound a command runs (SQLite never fails on it), one
+// past it gets the parameter error and changes nothing. 32 orderBy keys once
+// crashed SQLite itself; 64 keys or ~990 where members gave a system error.
+TEST_F(StoreTest, BoundsOfOneCommand) {
+  const std::string c = "db.collection('zorvat_ranking_list')";
+  auto orders = [](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += ".orderBy('m" + std::to_string(i) + "', 'desc')";
+    return s;
+  };
+  auto members = [](size_t n, const std::string& value) {
+    std::string s = "{";
+    for (size_t i = 0; i < n; ++i) s += (i ? ",m" : "m") + std::to_string(i) + ": " + value;
+    return s + "}";
+  };
+  auto in_list = [](size_t n) { return "_.in([" + repeated("'x'", n) + "])"; };
+  const std::string rec = "{userid: 'u', score: 1}";
+  const std::string wide = members(19, "1");  // 20 values
+  const std::string text_at = "'" + std::string(kMaxFilterText, 'a') + "'";
+  const std::string text_over = "'" + std::string(kMaxFilterText + 1, 'a') + "'";
+  const std::string name_at(kMaxMemberName, 'n'), name_over(kMaxMemberName + 1, 'n');
+  const std::string big_value(kMaxRecordBytes - 40, 'b');
+  struct Case {
+    const char* what;
+    Op op;
+    std::string at, over;
+  } cases[] = {
+      {"orderBy keys", Op::Query, c + orders(kMaxOrderKeys) + ".get()", c + orders(kMaxOrderKeys + 1) + ".get()"},
+      {"32 orderBy keys (crashed SQLite)", Op::Query, c + orders(kMaxOrderKeys) + ".get()", c + orders(32) + ".get()"},
+      {"where members", Op::Query, c + ".where(" + members(kMaxWhereMembers, "_.neq(1)") + ").orderBy('score','asc').get()",
+       c + ".where(" + members(kMaxWhereMembers + 1, "_.neq(1)") + ").get()"},
+      {"990 where members", Op::Count, c + ".where(" + members(kMaxWhereMembers, "1") + ").count()",
+       c + ".where(" + members(990, "1") + ").count()"},
+      {"_.in elements", Op::Query, c + ".where({userid: " + in_list(kMaxInValues) + "}).get()",
+       c + ".where({userid: " + in_list(kMaxInValues + 1) + "}).get()"},
+      {"_.nin elements in every member", Op::Count,
+       c + ".where(" + members(kMaxWhereMembers, "_.nin([" + repeated("1", kMaxInValues) + "])") + ").count()",
+       c + ".where({a: _.nin([" + repeated("1", 200000) + "])}).count()"},
+      {"text in where", Op::Count, c + ".where({userid: " + text_at + "}).count()",
+       c + ".where({userid: " + text_over + "}).count()"},
+      {"text in _.in", Op::Count, c + ".where({userid: _.in([" + text_at + "])}).count()",
+       c + ".where({userid: _.in([" + text_over + "])}).count()"},
+      {"member name", Op::Count, c + ".where({" + name_at + ": 1}).count()", c + ".where({" + name_over + ": 1}).count()"},
+      {"member name in orderBy", Op::Query, c + ".orderBy('" + name_at + "', 'asc').get()",
+       c + ".orderBy('" + name_over + "', 'asc').get()"},
+      {"records in add", Op::Add, "db.collection('zorvat_rank_history').add({data: [" + repeated(rec, kMaxRecords) + "]})",
+       "db.collection('zorvat_rank_history').add({data: [" + repeated(rec, kMaxRecords + 1) + "]})"},
+      {"record size", Op::Add, "db.collection('zorvat_rank_history').add({data: {v: '" + big_value + "'}})",
+       "db.collection('zorvat_rank_history').add({data: {v: '" + big_value + std::string(41, 'b') + "'}})"},
+      {"member name in a record", Op::Add, "db.collection('zorvat_rank_history').add({data: {" + name_at + ": 1}})",
+       "db.collection('zorvat_rank_history').add({data: {" + name_over + ": 1}})"},
+      {"every bound at once", Op::Query,
+       c + ".where(" + members(kMaxWhereMembers, "_.nin([" + repeated("1, 'a', true, null", kMaxInValues / 4) + "])") +
+           ")" + orders(kMaxOrderKeys) + ".skip(1).limit(1000).get()",
+       c + ".where(" + members(kMaxWhereMembers, "_.nin([1])") + ")" + orders(kMaxOrderKeys + 1) + ".get()"},
+      {"values in one command", Op::Add,
+       "db.collection('zorvat_rank_history').add({data: [" + repeated(wide, kMaxValues / 20 - 1) + "]})",
+       "db.collection('zorvat_rank_history').add({data: [" + repeated(wide, kMaxValues / 20) + "]})"},
+  };
+  for (auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Json ok = run(store, k.op, k.at);
+    EXPECT_EQ(ok["errcode"], 0) << ok.dump().substr(0, 200);
+    uint64_t before = store.checksum();
+    Json r = run(store, k.op, k.over);
+    EXPECT_EQ(r["errcode"], kInvalidParameter) << r.dump().substr(0, 200);
+    EXPECT_EQ(store.checksum(), before);
+  }
+}
+
+// limit(1000) over large records once built a reply of hundreds of MB.
+TEST(StoreReply, RecordsOfOneReplyAreBounded) {
+  Store store(":memory:", {"zorvat_rank_history"});
+  const std::string big(kMaxRecordBytes - 64, 'x');
+  size_t n = kMaxReplyBytes / big.size() + 1;
+  for (size_t i = 0; i < n; ++i)
+    store.execute(Op::Add, "db.collection('zorvat_rank_history').add({data: {i: " + std::to_string(i) + ", v: '" + big + "'}})");
+  Json fits = store.execute(Op::Query, "db.collection('zorvat_rank_history').limit(" + std::to_string(n - 2) + ").get()");
+  EXPECT_EQ(fits["data"].size(), n - 2);
+  try {
+    store.execute(Op::Query, "db.collection('zorvat_rank_history').limit(1000).get()");
+    ADD_FAILURE() << "a reply over the bound was built";
+  } catch (const CloudError& e) {
+    EXPECT_EQ(e.code, kInvalidParameter);
+  }
+}
+
+}  // namespace
+}  // namespace cloud

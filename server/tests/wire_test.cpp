@@ -94,7 +94,8 @@ TEST(Wire, RoundTripOverVerifiedTls) {
     std::string t = tok["access_token"];
 
     Json added = c.op("databaseadd", t,
-                      "db.collection('zorvat_ranking_list').add({data: [{userid: 'a', score: 5}, {userid: 'b', score: 9}]})");
+                      "db.collection('zorvat_ranking_list').add({data: [{userid: 'a', score: 5, time: '2024-05-01 10:00:00'},"
+                      " {userid: 'b', score: 9, time: '2024-05-02 10:00:00'}]})");
     ASSERT_EQ(added["errcode"], 0) << added;
     Json page = c.op("databasequery", t, "db.collection('zorvat_ranking_list').orderBy('score', 'desc').get()");
     ASSERT_EQ(page["data"].size(), 2u) << page;
@@ -126,6 +127,28 @@ TEST(Wire, RoundTripOverVerifiedTls) {
   EXPECT_EQ(Json::parse(left["data"][0].get<std::string>())["userid"], "b");
 }
 
+// A data directory made before (0755, as mkdir makes it) and a store file
+// left 0644 become private; the store's side files follow the store.
+TEST(Wire, DataDirectoryAndStoreArePrivate) {
+  TempDir tmp;
+  for (bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "existing 0755 directory, 0644 store" : "new directory");
+    Options o = options_for(tmp.path + (existed ? "/old" : "/new"));
+    if (existed) {
+      fs::create_directories(o.data_dir);
+      chmod(o.data_dir.c_str(), 0755);
+      std::ofstream(o.data_dir + "/cloud.sqlite3").close();
+      chmod((o.data_dir + "/cloud.sqlite3").c_str(), 0644);
+    }
+    CloudServer server(o);
+    EXPECT_EQ(mode_of(o.data_dir), 0700u);
+    for (const char* f : {"/cloud.sqlite3", "/cloud.sqlite3-wal", "/cloud.sqlite3-shm", "/key.pem", "/app-secret"}) {
+      ASSERT_TRUE(fs::exists(o.data_dir + f)) << f;
+      EXPECT_EQ(mode_of(o.data_dir + f), 0600u) << f;
+    }
+  }
+}
+
 TEST(Wire, CertificateNamesAndBadSan) {
   TempDir tmp;
   Options o = options_for(tmp.path);
@@ -149,6 +172,14 @@ TEST(Options, SecretNeverOnCommandLine) {
   EXPECT_EQ(o.token_ttl, 60);
   const char* badport[] = {"zorvat-cloud", "--listen", "127.0.0.1:99999"};
   EXPECT_THROW(parse_args(3, const_cast<char**>(badport)), UsageError);
+  const char* rates[] = {"zorvat-cloud", "--rate-per-address", "0", "--rate-per-token=5"};
+  Options r = parse_args(4, const_cast<char**>(rates));
+  EXPECT_EQ(r.rate_per_address, 0.0);
+  EXPECT_EQ(r.rate_per_token, 5.0);
+  for (const char* bad : {"-1", "1.5", "", "x"}) {
+    const char* argv_bad[] = {"zorvat-cloud", "--rate-per-token", bad};
+    EXPECT_THROW(parse_args(3, const_cast<char**>(argv_bad)), UsageError) << bad;
+  }
 }
 
 }  // namespace
