@@ -54,8 +54,11 @@ class StandIn {
     pid_ = fork();
     if (pid_ == 0) {
       setenv("ZORVAT_CLOUD_DATA_DIR", dir.c_str(), 1);
+      // These tests send hundreds of requests a second from one address;
+      // the rate limits have tests of their own in the server's.
       execl(ZORVAT_CLOUD_BIN, ZORVAT_CLOUD_BIN, "--listen", "127.0.0.1:0", "--data-dir", dir.c_str(),
-            "--ready-file", ready.c_str(), static_cast<char*>(nullptr));
+            "--ready-file", ready.c_str(), "--rate-per-address", "0", "--rate-per-token", "0",
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     for (auto until = Clock::now() + std::chrono::seconds(15); Clock::now() < until;) {
