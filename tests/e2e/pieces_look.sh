@@ -103,9 +103,9 @@ PROMOTED_RED=$(red_pixels "$WORK/promoted.png" 70x70+235+605)
 
 # Hold the promoted piece and move it up and right; shoot while held. The
 # trail fades within a fraction of a second, so a slow screenshot may miss
-# it: up to three tries.
+# it: up to five tries (a loaded machine draws late).
 PANEL=0 TRAIL=0
-for try in 1 2 3; do
+for try in 1 2 3 4 5; do
   xdotool mousemove --window "$WIN" "$PX" "$PY"
   sleep 0.1
   xdotool mousedown 1
