@@ -136,12 +136,14 @@ void BuildAdControl(eng::GameObject* canvas, GameController* gc, int mode) {
   });
 }
 
-void BuildCongratulatePanel(eng::GameObject* canvas) {
+void BuildCongratulatePanel(eng::GameObject* canvas, GameController* gc) {
   eng::GameObject* panel = ui::MakeGroup(canvas, child::kCongratulatePanel, {0, 0, kScreenW, kScreenH});
   auto* closer = panel->AddComponent<Congratulate>();
   eng::Handle<Congratulate> h(closer);
-  auto close = [h] {
+  eng::Handle<GameController> g(gc);
+  auto close = [h, g] {
     if (h) h->UnActiveSelf();
+    if (g) g->SayWhenStuck();  // a board left without a move is said next
   };
 
   // Tapping anywhere closes it, and nothing under it is picked up meanwhile.
@@ -159,6 +161,41 @@ void BuildCongratulatePanel(eng::GameObject* canvas) {
   ok->AddListener(close);
   panel->AddComponent<eng::ModalPanel>()->closeButton = ok;
   panel->SetActive(false);
+}
+
+// Asks before 重新开始 or 退出游戏 throw a game in progress away; the
+// controller fills in which.
+void BuildConfirmPanel(eng::GameObject* canvas, GameController* gc) {
+  eng::GameObject* panel = ui::MakeGroup(canvas, "ConfirmPanel", {0, 0, kScreenW, kScreenH});
+  eng::Handle<GameController> h(gc);
+  auto cancel = [h] {
+    if (h) h->CancelConfirm();
+  };
+  eng::UiImage* dim = ui::MakeImage(panel, "Backdrop", {0, 0, kScreenW, kScreenH}, nullptr, {0, 0, 0, 0.45f});
+  dim->gameObject()->AddComponent<eng::Button>()->AddListener(cancel);
+
+  constexpr eng::Rect kBox{60, 340, 420, 280};
+  eng::GameObject* box = ui::MakePanel(panel, "Panel", kBox, PanelStyle::Paper);
+  eng::Label* title = ui::MakeLabel(box, "Title", {0, 16, kBox.w, 56}, "", 34);
+  title->bold = true;
+  title->serif = true;
+  eng::Label* text = ui::MakeLabel(box, "Text", {30, 80, kBox.w - 60, 100}, "", 24, pal::kInk,
+                                   eng::Label::Align::Left);
+  text->wrap = true;
+  eng::Button* yes =
+      ui::MakeButton(box, "ConfirmButton", {30, kBox.h - 84, 170, 60}, "确定", ButtonStyle::Danger, 26);
+  yes->AddListener([h] {
+    if (h) h->Confirm();
+  });
+  eng::Button* no =
+      ui::MakeButton(box, "CloseButton", {kBox.w - 200, kBox.h - 84, 170, 60}, "取消", ButtonStyle::Primary, 26);
+  no->AddListener(cancel);
+  panel->AddComponent<eng::ModalPanel>()->closeButton = no;
+  panel->SetActive(false);
+
+  gc->confirmPanel = panel;
+  gc->confirmTitle = title;
+  gc->confirmText = text;
 }
 
 }  // namespace
@@ -188,7 +225,8 @@ void BuildGameScene(eng::GameObject& root, int mode) {
   BuildGameControls(canvas, gc, mode);
   BuildAdControl(canvas, gc, mode);
   BuildBottomButtons(canvas, gc);
-  BuildCongratulatePanel(canvas);
+  BuildCongratulatePanel(canvas, gc);
+  BuildConfirmPanel(canvas, gc);
 
   AddSettingsPanel(canvas);
   AddSoundManager(&root);

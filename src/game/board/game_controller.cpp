@@ -27,7 +27,14 @@ constexpr int kGrid = 7;
 constexpr int kSlots = 3;
 constexpr int kRefillThreshold = 7;
 constexpr int kRankingScore = 20;
+constexpr int kOpeningPieces = 32;
 constexpr const char* kRestoredLine = "启禀主公，上局棋盘已复原，请继续";
+// The adviser's own words for a board without a move, and what is left to do.
+constexpr const char* kStuckLine = "启禀主公，棋盘上已无子可走。可悔棋再试，或重新开始";
+constexpr const char* kStuckWithTokenLine = "启禀主公，棋盘上已无子可走。可用点将令进阶一子再试，或重新开始";
+constexpr const char* kStuckEndlessLine = "启禀主公，棋盘上已无子可走，请重新开始";
+constexpr const char* kAskRestartText = "主公，此局尚未下完。重新开始，此局便不再保留。";
+constexpr const char* kAskExitText = "主公，此局已为您保存，下次进入可继续上局。";
 
 Qizi* QiziOf(const eng::ObjectHandle& h) {
   eng::GameObject* o = h.get();
@@ -64,8 +71,9 @@ void GameController::Awake() {
 
   // Listeners hold a handle: a button may outlive this component by a frame.
   eng::Handle<GameController> self(this);
-  if (restetButton) restetButton->AddListener([self] { if (self) self->Reset(); });
-  if (exitButton) exitButton->AddListener([] { eng::Engine::Get().Quit(); });
+  // A game in progress asks first; an untouched or finished one does not.
+  if (restetButton) restetButton->AddListener([self] { if (self) self->AskRestart(); });
+  if (exitButton) exitButton->AddListener([self] { if (self) self->AskExit(); });
   if (backButton) backButton->AddListener([self] { if (self) self->GoBack(); });
   if (zorvatButton) zorvatButton->AddListener([self] { if (self) self->InitTucao(0); });
   if (undoButton) undoButton->AddListener([self] { if (self) self->Undo(); });
@@ -94,6 +102,7 @@ bool GameController::KeyboardHolds() const {
 }
 
 void GameController::ResetCore() {
+  played_ = false;
   history_.clear();
   offered_.reset();
   if (HintControl* h = hint.get()) h->Forget();
@@ -172,13 +181,73 @@ void GameController::BeforeMove() {
 }
 
 void GameController::AfterMove() {
+  played_ = true;
   KeepGame();
+  SayWhenStuck();
   RefreshControls();
+}
+
+void GameController::SayWhenStuck() {
+  // An award of this move speaks first; this line follows when its panel closes.
+  if (CongratulationShown()) return;
+  const GameRecord now = Record();
+  if (now.board.Count() <= 1 || !IsFinished(now) || !tucaoText) return;
+  tucaoText->text = mode == 3 ? (now.tokens > 0 ? kStuckWithTokenLine : kStuckEndlessLine) : kStuckLine;
+}
+
+bool GameController::InProgress() const {
+  if (!played_) return false;
+  const GameRecord now = Record();
+  return !AtOpening(now) && !IsFinished(now);
+}
+
+void GameController::AskRestart() { Ask(Pending::kRestart); }
+
+void GameController::AskExit() { Ask(Pending::kExit); }
+
+void GameController::Ask(Pending what) {
+  if (!InProgress() || !confirmPanel) {
+    pending_ = what;
+    Confirm();
+    return;
+  }
+  sound::Click();
+  pending_ = what;
+  const bool restart = what == Pending::kRestart;
+  if (eng::Label* l = confirmTitle.get()) l->text = restart ? "重新开始" : "退出游戏";
+  if (eng::Label* l = confirmText.get()) l->text = restart ? kAskRestartText : kAskExitText;
+  if (eng::GameObject* p = confirmPanel.get()) p->SetActive(true);
+}
+
+void GameController::Confirm() {
+  const Pending what = pending_;
+  pending_ = Pending::kNone;
+  if (eng::GameObject* p = confirmPanel.get()) p->SetActive(false);
+  if (what == Pending::kRestart) Reset();
+  if (what == Pending::kExit) Exit();
+}
+
+void GameController::CancelConfirm() {
+  if (pending_ == Pending::kNone) return;
+  pending_ = Pending::kNone;
+  sound::Click();
+  if (eng::GameObject* p = confirmPanel.get()) p->SetActive(false);
 }
 
 void GameController::KeepGame() {
   if (mode != 1 && mode != 2 && mode != 3) return;
-  eng::Engine::Get().prefs().SetText(prefkey::KeptGame(mode), EncodeKept(Record(), mode));
+  const GameRecord now = Record();
+  // Undone back to its opening, the game is a new one: nothing to continue.
+  if (AtOpening(now)) {
+    eng::Engine::Get().prefs().DeleteKey(prefkey::KeptGame(mode));
+    return;
+  }
+  eng::Engine::Get().prefs().SetText(prefkey::KeptGame(mode), EncodeKept(now, mode, history_));
+}
+
+bool GameController::AtOpening(const GameRecord& r) const {
+  // Every move of these modes takes a piece and none comes back.
+  return mode != 3 && r.board.Count() == kOpeningPieces;
 }
 
 void GameController::Undo() {
@@ -187,17 +256,19 @@ void GameController::Undo() {
   const GameRecord before = std::move(history_.back());
   history_.pop_back();
   Restore(before);
+  if (AtOpening(before)) played_ = false;
   KeepGame();
 }
 
 void GameController::OfferKeptGame() {
   offered_.reset();
   const std::string kept = eng::Engine::Get().prefs().GetText(prefkey::KeptGame(mode));
+  offeredPast_.clear();
   if (!kept.empty()) {
     std::string why;
-    if (std::optional<GameRecord> r = DecodeKept(kept, mode, &why); !r)
+    if (std::optional<GameRecord> r = DecodeKept(kept, mode, &why, &offeredPast_); !r)
       eng::log::Error("kept game of mode " + std::to_string(mode) + " ignored: " + why);
-    else if (!IsFinished(*r))
+    else if (!IsFinished(*r) && !AtOpening(*r))
       offered_ = std::move(r);
   }
   RefreshControls();
@@ -208,7 +279,9 @@ void GameController::ContinueKeptGame() {
   sound::Click();
   GameRecord r = std::move(*offered_);
   offered_.reset();
-  history_.clear();
+  history_ = std::move(offeredPast_);
+  offeredPast_.clear();
+  played_ = true;
   r.commentary = kRestoredLine;
   Restore(r);
 }
@@ -363,6 +436,12 @@ void GameController::ShowCongratuatePanel(const std::string& congratuateValue) {
   if (eng::GameObject* t = panel->Find(child::kCongratulateImageText))
     if (auto* label = t->GetComponent<eng::Label>()) label->text = congratuateValue;
   panel->SetActive(true);
+}
+
+bool GameController::CongratulationShown() const {
+  eng::GameObject* c = canvas.get();
+  eng::GameObject* panel = c ? c->Find(child::kCongratulatePanel) : nullptr;
+  return panel && panel->activeSelf();
 }
 
 void GameController::ShowBestScore() {

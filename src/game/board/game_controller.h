@@ -101,6 +101,21 @@ class GameController : public eng::Component {
   void ContinueKeptGame();
   bool KeptGameOffered() const { return offered_.has_value(); }
 
+  // 重新开始 and 退出游戏: while a game is in progress (a move made, a move
+  // still possible) the confirmation panel asks first.
+  eng::ObjectHandle confirmPanel;
+  eng::Handle<eng::Label> confirmTitle;
+  eng::Handle<eng::Label> confirmText;
+  void AskRestart();
+  void AskExit();
+  void Confirm();
+  void CancelConfirm();
+  bool InProgress() const;
+  // With no move left on a board of two pieces or more, the commentary line
+  // says so and what the player can do.
+  void SayWhenStuck();
+  bool CongratulationShown() const;
+
   int bestScoreValue() const { return bestScore; }
   // The piece in cell (x, y), or null (also off the grid).
   Qizi* At(int x, int y) const;
@@ -109,9 +124,15 @@ class GameController : public eng::Component {
   void ShowBestScore();
   void OfferKeptGame();
   void RefreshControls();
+  bool AtOpening(const GameRecord& r) const;
+  enum class Pending { kNone, kRestart, kExit };
+  void Ask(Pending what);
+  Pending pending_ = Pending::kNone;
+  bool played_ = false;
   int bestScore = 0;
   std::vector<GameRecord> history_;
   std::optional<GameRecord> offered_;
+  std::vector<GameRecord> offeredPast_;  // the offered game's way back
   std::string lineBeforeTake_;
 };
 

@@ -63,6 +63,7 @@ TEST_F(UndoTest, RestartClearsTheHistoryAndTheEndlessModeHasNoUndo) {
   PlayFirstMove();
   ASSERT_TRUE(UndoEnabled());
   ASSERT_TRUE(app.Tap("Canvas/RestartButton"));
+  ASSERT_TRUE(app.Tap("Canvas/ConfirmPanel/Panel/ConfirmButton"));  // a game in progress asks first
   EXPECT_FALSE(UndoEnabled());
   app.engine().PressKey({eng::Engine::Key::kLetter, 'u'});
   app.Step();
