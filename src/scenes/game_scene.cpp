@@ -12,6 +12,7 @@
 #include "game/board/game_controller.h"
 #include "game/board/hint_control.h"
 #include "game/board/keyboard_play.h"
+#include "game/board/modes.h"
 #include "scenes/piece_templates.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
@@ -33,12 +34,13 @@ constexpr float kWorldH = kScreenH / 64.0f;
 constexpr float kBoardSize = 7.6f;
 
 const char* ModeTitle(int mode) {
-  switch (mode) {
-    case 1: return "普通模式";
-    case 2: return "象棋模式";
-    case 3: return "无尽模式";
-    default: return "";
-  }
+  const ModeRow* row = FindMode(mode);
+  return row ? row->title : "";
+}
+
+bool HasTokens(int mode) {
+  const ModeRow* row = FindMode(mode);
+  return row && row->tokens();
 }
 
 void AddWorldSprite(eng::GameObject& root, const std::string& name, eng::ImagePtr image, eng::Vec2 size,
@@ -91,11 +93,12 @@ void BuildTucaoPanel(eng::GameObject* canvas, GameController* gc) {
 // offered, and 悔棋 where the mode allows it. In the endless mode the tokens
 // hold the left end, so the offer stands at the right.
 void BuildGameControls(eng::GameObject* canvas, GameController* gc, int mode) {
-  const eng::Rect offer = mode == 3 ? eng::Rect{330, 214, 190, 50} : eng::Rect{20, 214, 190, 50};
+  const eng::Rect offer = HasTokens(mode) ? eng::Rect{330, 214, 190, 50} : eng::Rect{20, 214, 190, 50};
   eng::Button* cont = ui::MakeButton(canvas, "ContinueButton", offer, "继续上局", ButtonStyle::Primary, 24);
   cont->gameObject()->SetActive(false);
   gc->continueButton = cont;
-  if (mode == 3) return;
+  const ModeRow* row = FindMode(mode);
+  if (!row || !row->undo) return;
   gc->undoButton = ui::MakeButton(canvas, "UndoButton", {400, 214, 120, 50}, "悔棋", ButtonStyle::Secondary, 24);
 }
 
@@ -121,7 +124,7 @@ void BuildAdControl(eng::GameObject* canvas, GameController* gc, int mode) {
       ui::MakeButton(ad, "WatchAdButton", {0, 0, 280, 54}, "观看视频 获得点将令", ButtonStyle::Secondary, 22);
   ad->SetActive(false);
   gc->adController = ad;
-  if (mode != 3) return;  // only the endless mode has tokens to win back
+  if (!HasTokens(mode)) return;  // only a mode with tokens has tokens to win back
 
   // Beside the control, and outside it, so the reward's line stays readable
   // after the control hides.

@@ -110,9 +110,9 @@ void GameController::ResetCore() {
   ClearQizis();
   InitQizis();
   InitTucao(0);
-  if (mode == 3) {
+  if (const ModeRow* row = Row(); row && row->tokens()) {
     ClearDianjiangling();
-    InitDianjianglings(2);
+    InitDianjianglings(row->startTokens);
     if (eng::GameObject* ad = adController.get()) ad->SetActive(false);
   }
   score = 0;
@@ -158,7 +158,7 @@ void GameController::Restore(const GameRecord& r) {
     }
   score = r.score;
   if (scoreText) scoreText->text = scorePrefix + std::to_string(score);
-  if (mode == 3) {
+  if (const ModeRow* row = Row(); row && row->tokens()) {
     ClearDianjiangling();
     InitDianjianglings(r.tokens);
     if (eng::GameObject* ad = adController.get()) ad->SetActive(r.tokens == 0);
@@ -174,7 +174,7 @@ void GameController::NotePieceTaken() {
 void GameController::BeforeMove() {
   if (HintControl* h = hint.get()) h->Forget();
   offered_.reset();
-  if (mode == 3) return;  // refills, promotions and tokens: no way back
+  if (const ModeRow* row = Row(); !row || !row->undo) return;  // drawn at random: no way back
   GameRecord before = Record();
   if (!lineBeforeTake_.empty()) before.commentary = lineBeforeTake_;
   history_.push_back(std::move(before));
@@ -192,7 +192,8 @@ void GameController::SayWhenStuck() {
   if (CongratulationShown()) return;
   const GameRecord now = Record();
   if (now.board.Count() <= 1 || !IsFinished(now) || !tucaoText) return;
-  tucaoText->text = mode == 3 ? (now.tokens > 0 ? kStuckWithTokenLine : kStuckEndlessLine) : kStuckLine;
+  const ModeRow* row = Row();
+  tucaoText->text = row && row->undo ? kStuckLine : now.tokens > 0 ? kStuckWithTokenLine : kStuckEndlessLine;
 }
 
 bool GameController::InProgress() const {
@@ -235,7 +236,7 @@ void GameController::CancelConfirm() {
 }
 
 void GameController::KeepGame() {
-  if (mode != 1 && mode != 2 && mode != 3) return;
+  if (!Row()) return;
   const GameRecord now = Record();
   // Undone back to its opening, the game is a new one: nothing to continue.
   if (AtOpening(now)) {
@@ -246,8 +247,9 @@ void GameController::KeepGame() {
 }
 
 bool GameController::AtOpening(const GameRecord& r) const {
-  // Every move of these modes takes a piece and none comes back.
-  return mode != 3 && r.board.Count() == kOpeningPieces;
+  // Where nothing refills, every move takes a piece and none comes back.
+  const ModeRow* row = Row();
+  return row && !row->refill && r.board.Count() == kOpeningPieces;
 }
 
 void GameController::Undo() {
@@ -296,7 +298,8 @@ void GameController::GoBack() { eng::Engine::Get().LoadScene(scene::kMainPage); 
 void GameController::Exit() { eng::Engine::Get().Quit(); }
 
 void GameController::InitQizis() {
-  if (mode != 1 && mode != 2 && mode != 3) return;
+  const ModeRow* row = Row();
+  if (!row) return;
   eng::Engine& e = eng::Engine::Get();
   for (int x = 0; x < kGrid; ++x)
     for (int y = 0; y < kGrid; ++y) {
@@ -305,7 +308,7 @@ void GameController::InitQizis() {
       if (Qizi* q = obj->GetComponent<Qizi>()) q->SetIndexs(x, y);
       qiziLists[x][y] = obj;
     }
-  if (mode != 2) return;
+  if (!row->promotedAtStart) return;
 
   const eng::Template* promoted[] = {&xiangqizi1Prefab, &xiangqizi2Prefab, &xiangqizi3Prefab};
   std::vector<rules::Cell> chosen;
@@ -343,7 +346,7 @@ void GameController::AddScore(int scoreToAdd) {
   score += scoreToAdd;
   if (scoreText) scoreText->text = scorePrefix + std::to_string(score);
   if (score <= bestScore) return;
-  if (score >= kRankingScore && mode == 3)
+  if (const ModeRow* row = Row(); score >= kRankingScore && row && row->ranking)
     if (eng::Button* b = recordRankingListButton.get()) b->gameObject()->SetActive(true);
   bestScore = score;
   ShowBestScore();
@@ -421,8 +424,8 @@ void GameController::InitTucao(int type) {
     line = &own;
   } else {
     // Drawn also without a label, so a seeded run draws the same numbers.
-    const std::vector<std::string>* lines =
-        mode == 1 ? &tucaoMode1 : mode == 2 ? &tucaoMode2 : mode == 3 ? &tucaoMode3 : nullptr;
+    const ModeRow* row = Row();
+    const std::vector<std::string>* lines = row ? &(this->*(row->lines)) : nullptr;
     if (lines && !lines->empty()) line = &(*lines)[eng::RandomInt(0, int(lines->size()) - 1)];
   }
   if (line && tucaoText) tucaoText->text = *line;

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "game/board/game_record.h"
+#include "game/board/modes.h"
 
 namespace zorvat {
 
@@ -119,6 +120,8 @@ class GameController : public eng::Component {
   int bestScoreValue() const { return bestScore; }
   // The piece in cell (x, y), or null (also off the grid).
   Qizi* At(int x, int y) const;
+  // The row of this scene's mode; null for a number no mode has.
+  const ModeRow* Row() const { return FindMode(mode); }
 
  private:
   void ShowBestScore();

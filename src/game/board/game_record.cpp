@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "game/board/modes.h"
 #include "game/board/rules.h"
 
 namespace zorvat {
@@ -69,9 +70,9 @@ std::string EncodeCells(const solver::Position& board) {
 }
 
 // The move that turns `from` into `to`, if one does.
-std::optional<solver::Move> MoveBetween(const GameRecord& from, const GameRecord& to, int mode) {
+std::optional<solver::Move> MoveBetween(const GameRecord& from, const GameRecord& to, solver::Mode mode) {
   for (const solver::Move& m : solver::LegalMoves(from.board))
-    if (solver::Apply(from.board, m, static_cast<solver::Mode>(mode)) == to.board) return m;
+    if (solver::Apply(from.board, m, mode) == to.board) return m;
   return std::nullopt;
 }
 
@@ -80,9 +81,9 @@ std::optional<solver::Move> MoveBetween(const GameRecord& from, const GameRecord
 std::string EncodeKept(const GameRecord& r, int mode, const std::vector<GameRecord>& past) {
   std::string tail;
   // Only where moves draw nothing can the moves alone say the way back.
-  if (!past.empty() && mode != 3) {
+  if (const ModeRow* row = FindMode(mode); !past.empty() && row && row->undo) {
     for (size_t i = 0; i < past.size(); ++i) {
-      const std::optional<solver::Move> m = MoveBetween(past[i], i + 1 < past.size() ? past[i + 1] : r, mode);
+      const std::optional<solver::Move> m = MoveBetween(past[i], i + 1 < past.size() ? past[i + 1] : r, row->mode);
       if (!m) {
         tail.clear();
         break;
@@ -102,7 +103,7 @@ std::string EncodeKept(const GameRecord& r, int mode, const std::vector<GameReco
 namespace {
 
 // The holes' field: every hole once, each piece within what `mode` allows.
-const char* ReadCells(std::string_view field, int mode, solver::Position* board) {
+const char* ReadCells(std::string_view field, const ModeRow& mode, solver::Position* board) {
   const std::vector<std::string_view> cells = Split(field, ',');
   size_t i = 0;
   int pieces = 0;
@@ -117,9 +118,8 @@ const char* ReadCells(std::string_view field, int mode, solver::Position* board)
       if (f.size() != 3 || !ReadInt(f[0], rules::kZu, rules::kPao, &p.kind) ||
           !ReadInt(f[1], 1, kMaxLevel, &p.level) || !ReadInt(f[2], 0, kMaxKills, &p.kills))
         return "bad piece";
-      // Only the endless mode counts kills, levels and soldiers' promotions.
-      if (mode != 3 && (p.level != 1 || p.kills != 0)) return "bad piece";
-      if (mode == 1 && p.kind != rules::kZu) return "bad piece";
+      if (!mode.countsKills && (p.level != 1 || p.kills != 0)) return "bad piece";
+      if (!mode.promotedKinds() && p.kind != rules::kZu) return "bad piece";
       ++pieces;
     }
   if (i != cells.size()) return "too many holes";
@@ -129,7 +129,7 @@ const char* ReadCells(std::string_view field, int mode, solver::Position* board)
 
 // Plays `moves` from `start`, each one a legal move there; the games before
 // each move go to `past`, and the game they lead to is returned.
-const char* Replay(GameRecord start, std::string_view moves, int mode, std::vector<GameRecord>* past,
+const char* Replay(GameRecord start, std::string_view moves, solver::Mode mode, std::vector<GameRecord>* past,
                    GameRecord* end) {
   if (moves.empty()) return "bad history";
   for (std::string_view text : Split(moves, ',')) {
@@ -147,7 +147,7 @@ const char* Replay(GameRecord start, std::string_view moves, int mode, std::vect
     const solver::Piece& mover = start.board.cells[m.from.x][m.from.y];
     start.score += rules::KillScore(mover.kind, mover.level, start.board.cells[m.victim.x][m.victim.y].kind);
     if (start.score > kMaxScore) return "bad history";
-    start.board = solver::Apply(start.board, m, static_cast<solver::Mode>(mode));
+    start.board = solver::Apply(start.board, m, mode);
   }
   *end = start;
   return nullptr;
@@ -166,20 +166,21 @@ std::optional<GameRecord> DecodeKept(std::string_view text, int mode, std::strin
   if (!withHistory && (parts.size() != 5 || parts[0] != kMagic)) return fail("not a kept game of this version");
   int storedMode = 0;
   GameRecord r;
-  if (!ReadField(parts[1], "mode", 1, 3, &storedMode) || storedMode != mode) return fail("wrong mode");
+  const ModeRow* row = FindMode(mode);
+  if (!row || !ReadField(parts[1], "mode", 1, 3, &storedMode) || storedMode != mode) return fail("wrong mode");
   if (!ReadField(parts[2], "score", 0, kMaxScore, &r.score)) return fail("bad score");
-  if (!ReadField(parts[3], "tokens", 0, kMaxTokens, &r.tokens) || (mode != 3 && r.tokens != 0))
+  if (!ReadField(parts[3], "tokens", 0, kMaxTokens, &r.tokens) || (!row->tokens() && r.tokens != 0))
     return fail("bad token count");
-  if (const char* bad = ReadCells(parts[4], mode, &r.board)) return fail(bad);
+  if (const char* bad = ReadCells(parts[4], *row, &r.board)) return fail(bad);
   std::vector<GameRecord> before;
   if (withHistory) {
-    if (mode == 3) return fail("bad history");  // the endless mode's draws are not kept
+    if (!row->undo) return fail("bad history");  // draws at random are not kept
     GameRecord start;
     if (!ReadField(parts[5], "start", 0, kMaxScore, &start.score)) return fail("bad history");
-    if (const char* bad = ReadCells(parts[6], mode, &start.board)) return fail(bad);
+    if (const char* bad = ReadCells(parts[6], *row, &start.board)) return fail(bad);
     if (parts[7].substr(0, 6) != "moves=") return fail("bad history");
     GameRecord end;
-    if (const char* bad = Replay(start, parts[7].substr(6), mode, &before, &end)) return fail(bad);
+    if (const char* bad = Replay(start, parts[7].substr(6), row->mode, &before, &end)) return fail(bad);
     if (end.board != r.board || end.score != r.score) return fail("history does not lead to the game");
   }
   if (past) *past = std::move(before);

@@ -29,7 +29,7 @@ void KeyboardPlay::OnKey(eng::Engine::KeyPress k) {
     case Key::kSpace: Confirm(); break;
     case Key::kLetter:
       if (holding()) break;
-      if (k.letter == 't' && gc->mode == 3) TakeToken();
+      if (const ModeRow* row = gc->Row(); k.letter == 't' && row && row->tokenKey) TakeToken();
       if (k.letter == 'u') gc->Undo();
       if (k.letter == 'h')
         if (HintControl* h = gc->hint.get()) h->Ask();

@@ -20,6 +20,12 @@ constexpr float kFireCircleLife = 1.2f;
 constexpr int kHeldOrder = 2;
 constexpr int kRestingOrder = 1;
 
+bool ShowsInfoPanel() {
+  const GameController* gc = GameController::Get();
+  const ModeRow* row = gc ? gc->Row() : nullptr;
+  return row && row->infoPanel;
+}
+
 const char* KindTitle(int type) {
   const PieceKind* k = FindKind(type);
   return k ? k->title : PieceKinds()[rules::kZu].title;
@@ -156,7 +162,7 @@ void Qizi::Take() {
 
   AnalyzeTargetSelected();
 
-  if (gc->mode == 3) {
+  if (ShowsInfoPanel()) {
     panelSide_ = -1;
     PlacePropertiesPanel();
     ShowPropertiesPanel();
@@ -172,8 +178,7 @@ void Qizi::KeyTake() {
 void Qizi::KeyCarry(rules::Cell over) {
   if (!keyHeld) return;
   gameObject()->SetPosition(HolePosition(over));
-  GameController* gc = GameController::Get();
-  if (gc && gc->mode == 3) PlacePropertiesPanel();
+  if (ShowsInfoPanel()) PlacePropertiesPanel();
 }
 
 void Qizi::KeyLetGo() {
@@ -193,8 +198,7 @@ eng::Vec3 PointerOnBoardPlane() {
 void Qizi::Update() {
   if (!isClick) return;
   gameObject()->SetPosition(PointerOnBoardPlane());
-  GameController* gc = GameController::Get();
-  if (gc && gc->mode == 3) PlacePropertiesPanel();
+  if (ShowsInfoPanel()) PlacePropertiesPanel();
 }
 
 void Qizi::OnPointerUp() {
@@ -218,8 +222,7 @@ void Qizi::LetGo() {
     if (eng::GameObject* o = m.get()) e.Destroy(o);
   selectedList.clear();
 
-  GameController* gc = GameController::Get();
-  if (gc && gc->mode == 3) HidePropertiesPanel();
+  if (ShowsInfoPanel()) HidePropertiesPanel();
 }
 
 void Qizi::LateUpdate() {
@@ -280,9 +283,9 @@ void Qizi::AddScoreOnBeEated() {
 void Qizi::KillEnemy() {
   GameController* gc = GameController::Get();
   if (!gc) return;
-  if (gc->mode == 3) {
-    RefreshKillNumberAndLevel();
-    gc->SupplyQizis();
+  if (const ModeRow* row = gc->Row()) {
+    if (row->countsKills) RefreshKillNumberAndLevel();
+    if (row->refill) gc->SupplyQizis();
   }
   AchivementProcess();
 }
