@@ -12,6 +12,7 @@
 #include "game/board/game_controller.h"
 #include "game/board/hint_control.h"
 #include "game/board/keyboard_play.h"
+#include "game/board/kinds.h"
 #include "game/board/modes.h"
 #include "scenes/piece_templates.h"
 #include "scenes/scenes.h"
@@ -90,7 +91,7 @@ void BuildTucaoPanel(eng::GameObject* canvas, GameController* gc) {
 }
 
 // Between the commentary line and the board: 继续上局 while a kept game is
-// offered, and 悔棋 where the mode allows it. In the endless mode the tokens
+// offered, and 重做 and 悔棋 where the mode allows them. In the endless mode the tokens
 // hold the left end, so the offer stands at the right.
 void BuildGameControls(eng::GameObject* canvas, GameController* gc, int mode) {
   const eng::Rect offer = HasTokens(mode) ? eng::Rect{330, 214, 190, 50} : eng::Rect{20, 214, 190, 50};
@@ -100,6 +101,7 @@ void BuildGameControls(eng::GameObject* canvas, GameController* gc, int mode) {
   const ModeRow* row = FindMode(mode);
   if (!row || !row->undo) return;
   gc->undoButton = ui::MakeButton(canvas, "UndoButton", {400, 214, 120, 50}, "悔棋", ButtonStyle::Secondary, 24);
+  gc->redoButton = ui::MakeButton(canvas, "RedoButton", {272, 214, 120, 50}, "重做", ButtonStyle::Secondary, 24);
 }
 
 void BuildBottomButtons(eng::GameObject* canvas, GameController* gc) {
@@ -217,6 +219,10 @@ void BuildGameScene(eng::GameObject& root, int mode) {
   gc->xiangqizi1Prefab = PieceTemplate(1);
   gc->xiangqizi2Prefab = PieceTemplate(2);
   gc->xiangqizi3Prefab = PieceTemplate(3);
+  for (const PieceKind& k : PieceKinds()) {
+    if (k.kind >= int(gc->kindPrefabs.size())) gc->kindPrefabs.resize(k.kind + 1);
+    gc->kindPrefabs[k.kind] = PieceTemplate(k.kind);
+  }
   gc->dianjianglingPrefab = TokenTemplate();
   gc->fireCirclePrefab = FireCircleTemplate();
 

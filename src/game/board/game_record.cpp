@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "game/board/kinds.h"
 #include "game/board/modes.h"
 #include "game/board/rules.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::string_view kMagic = "zorvat-game 1";
 constexpr int kMaxTokens = 3;
+constexpr int kMaxKind = 99;  // bounds the number read; the kinds' table says which exist
 constexpr int kMaxLevel = 5;
 // Far above any real game, low enough that no sum of them overflows.
 constexpr int kMaxKills = 100000;
@@ -115,7 +117,7 @@ const char* ReadCells(std::string_view field, const ModeRow& mode, solver::Posit
       if (cell == "-") continue;
       const std::vector<std::string_view> f = Split(cell, '.');
       solver::Piece& p = board->cells[x][y];
-      if (f.size() != 3 || !ReadInt(f[0], rules::kZu, rules::kPao, &p.kind) ||
+      if (f.size() != 3 || !ReadInt(f[0], 0, kMaxKind, &p.kind) || !FindKind(p.kind) ||
           !ReadInt(f[1], 1, kMaxLevel, &p.level) || !ReadInt(f[2], 0, kMaxKills, &p.kills))
         return "bad piece";
       if (!mode.countsKills && (p.level != 1 || p.kills != 0)) return "bad piece";

@@ -97,7 +97,7 @@ void HintControl::Ask() {
   const ModeRow* row = gc->Row();
   if (!row) return;
   const solver::Mode mode = row->mode;
-  const solver::Position position = gc->Record().board;
+  const solver::Position position = gc->Current().board;
   cancel_ = std::make_shared<solver::CancelFlag>(false);
   const long generation = generation_;
   SetThinking(true);
@@ -138,8 +138,8 @@ void HintControl::Show(const solver::Hint& h, double ms) {
   SetThinking(false);
   GameController* gc = GameController::Get();
   if (!gc) return;
-  int mover = rules::kZu;
-  if (const Qizi* q = gc->At(h.move.from.x, h.move.from.y)) mover = q->type;
+  int mover = gc->Current().board.cells[h.move.from.x][h.move.from.y].kind;
+  if (mover == rules::kEmpty) mover = rules::kZu;
   if (gc->tucaoText) gc->tucaoText->text = HintLine(h, gc->mode, mover);
   const bool moves = h.verdict == solver::Verdict::kMove || h.verdict == solver::Verdict::kNoMoveHelps;
   char what[64] = "no move";
