@@ -221,7 +221,10 @@ void GameController::Award(const achievements::KillFacts& facts) {
     const std::string key(a.key);
     if (prefs.GetInt(key) == 1) continue;  // earned for good: no second congratulation
     if (!a.reached(facts)) continue;
-    prefs.SetInt(key, 1);
+    if (inMove_)
+      writes_.awards.push_back(key);
+    else
+      prefs.SetInt(key, 1);
     if (tucaoText) tucaoText->text = std::string(a.line);
     ShowCongratuatePanel(std::string(a.title));
     sound::Congratulate();
@@ -263,7 +266,17 @@ void GameController::NotePieceTaken() {
   lineBeforeTake_ = tucaoText ? tucaoText->text : std::string();
 }
 
+void GameController::StoreMove() {
+  auto& prefs = eng::Engine::Get().prefs();
+  if (writes_.best) prefs.SetInt(prefkey::BestScore(mode), bestScore);
+  for (const std::string& key : writes_.awards) prefs.SetInt(key, 1);
+  KeepGame();
+  writes_ = {};
+  inMove_ = false;
+}
+
 void GameController::BeforeMove() {
+  inMove_ = true;
   if (HintControl* h = hint.get()) h->Forget();
   offered_.reset();
   future_.clear();
@@ -275,7 +288,7 @@ void GameController::BeforeMove() {
 
 void GameController::AfterMove() {
   played_ = true;
-  KeepGame();
+  StoreMove();
   SayWhenStuck();
   RefreshControls();
 }
@@ -447,8 +460,11 @@ void GameController::ShowScore() {
     if (eng::Button* b = recordRankingListButton.get()) b->gameObject()->SetActive(true);
   bestScore = score;
   ShowBestScore();
-  // Stored at once: a game may end by the app being killed.
-  eng::Engine::Get().prefs().SetInt(prefkey::BestScore(mode), bestScore);
+  // Stored at once (with the move it came from): a game may end by the app being killed.
+  if (inMove_)
+    writes_.best = true;
+  else
+    eng::Engine::Get().prefs().SetInt(prefkey::BestScore(mode), bestScore);
 }
 
 void GameController::SupplyQizis() { ShowRefill(Commit(board::Refill(state_, eng::RandomInt)).refilled); }

@@ -210,6 +210,15 @@ class GameController : public eng::Component {
   void ShowKill(const board::Events& ev);
   void ShowRefill(const std::vector<rules::Cell>& holes);
   void ShowScore();
+  // Everything one move writes to the store goes through StoreMove, so that
+  // the writes can become one transaction of the store.
+  struct MoveWrites {
+    bool best = false;
+    std::vector<std::string> awards;
+  };
+  void StoreMove();
+  bool inMove_ = false;
+  MoveWrites writes_;
   std::vector<GameRecord> history_;
   std::vector<GameRecord> future_;
   std::optional<GameRecord> offered_;
