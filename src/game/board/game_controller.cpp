@@ -155,9 +155,7 @@ const eng::Template& GameController::PrefabFor(int kind) const {
 
 GameRecord GameController::Record() const {
   GameRecord r;
-  r.board = state_.board;
-  r.score = state_.score;
-  r.tokens = state_.tokens;
+  static_cast<board::GameState&>(r) = state_;
   if (tucaoText) r.commentary = tucaoText->text;
   return r;
 }

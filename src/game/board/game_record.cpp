@@ -168,6 +168,7 @@ std::optional<GameRecord> DecodeKept(std::string_view text, int mode, std::strin
   if (!withHistory && (parts.size() != 5 || parts[0] != kMagic)) return fail("not a kept game of this version");
   int storedMode = 0;
   GameRecord r;
+  if (const ModeRow* row = FindMode(mode)) r.mode = row->mode;
   const ModeRow* row = FindMode(mode);
   if (!row || !ReadField(parts[1], "mode", 1, 3, &storedMode) || storedMode != mode) return fail("wrong mode");
   if (!ReadField(parts[2], "score", 0, kMaxScore, &r.score)) return fail("bad score");
@@ -178,6 +179,7 @@ std::optional<GameRecord> DecodeKept(std::string_view text, int mode, std::strin
   if (withHistory) {
     if (!row->undo) return fail("bad history");  // draws at random are not kept
     GameRecord start;
+    start.mode = r.mode;
     if (!ReadField(parts[5], "start", 0, kMaxScore, &start.score)) return fail("bad history");
     if (const char* bad = ReadCells(parts[6], *row, &start.board)) return fail(bad);
     if (parts[7].substr(0, 6) != "moves=") return fail("bad history");

@@ -6,15 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "game/solver/adviser.h"
+#include "game/board/game_state.h"
 
 namespace zorvat {
 
-struct GameRecord {
-  solver::Position board;  // kinds, levels, kill counts
-  int score = 0;
-  int tokens = 0;           // placement tokens in their slots (endless mode)
-  std::string commentary;   // brought back by undo; not kept between runs
+// The position, with the commentary line that undo brings back with it.
+struct GameRecord : board::GameState {
+  std::string commentary;  // not kept between runs
   friend bool operator==(const GameRecord&, const GameRecord&) = default;
 };
 
