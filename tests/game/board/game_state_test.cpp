@@ -151,6 +151,19 @@ TEST_F(ReplayTest, ASeedAndTheMovesReplayTheGameExactly) {
       if (moves) moves->push_back(m);
       if (eng::GameObject* p = gc->canvas->Find("CongratulatePanel")) p->SetActive(false);
       Drag(m.from, m.to);
+      app.Step();
+      // The pieces show the position: kind, level and kill count in every hole.
+      for (int x = 0; x < 7; ++x)
+        for (int y = 0; y < 7; ++y) {
+          const solver::Piece& p = gc->Current().board.cells[x][y];
+          EXPECT_EQ(KindAt({x, y}), p.kind) << x << "," << y << " after move " << i;
+          if (const Qizi* q = At({x, y})) {
+            EXPECT_EQ((Cell{q->indexX, q->indexY}), (Cell{x, y}));
+            EXPECT_EQ(HoleOf(q->gameObject()), (Cell{x, y}));
+            EXPECT_EQ(int(q->killNumer), p.kills);
+          }
+        }
+      EXPECT_EQ(CountUnderController<Qizi>(), gc->Current().board.Count());
     }
     return gc->Current();
   };
