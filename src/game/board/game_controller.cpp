@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kGrid = 7;
 constexpr int kSlots = 3;
-constexpr int kRefillThreshold = 7;
 constexpr int kRankingScore = 20;
 constexpr int kOpeningPieces = 32;
 constexpr const char* kRestoredLine = "启禀主公，上局棋盘已复原，请继续";
