@@ -124,7 +124,9 @@ class GameController : public eng::Component {
   void ClearQizis();
   bool IsOutOfRange4InitQizis(int x, int y) const;
   bool IsOutOfRange4Luozi(int x, int y) const;
+  // Points onto the position's score, with its labels and the best.
   void AddScore(int scoreToAdd);
+  // The position's refill on its own, and the new soldiers shown.
   void SupplyQizis();
   int GetLeftQiziNumber() const;
   Qizi* GetLeftQizi() const;
