@@ -12,6 +12,8 @@
 #include "game/board/game_controller.h"
 #include "game/board/hint_control.h"
 #include "game/board/keyboard_play.h"
+#include "game/board/kinds.h"
+#include "game/board/modes.h"
 #include "scenes/piece_templates.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
@@ -33,12 +35,13 @@ constexpr float kWorldH = kScreenH / 64.0f;
 constexpr float kBoardSize = 7.6f;
 
 const char* ModeTitle(int mode) {
-  switch (mode) {
-    case 1: return "普通模式";
-    case 2: return "象棋模式";
-    case 3: return "无尽模式";
-    default: return "";
-  }
+  const ModeRow* row = FindMode(mode);
+  return row ? row->title : "";
+}
+
+bool HasTokens(int mode) {
+  const ModeRow* row = FindMode(mode);
+  return row && row->tokens();
 }
 
 void AddWorldSprite(eng::GameObject& root, const std::string& name, eng::ImagePtr image, eng::Vec2 size,
@@ -95,15 +98,17 @@ void BuildTucaoPanel(eng::GameObject* canvas, GameController* gc) {
 }
 
 // Between the commentary line and the board: 继续上局 while a kept game is
-// offered, and 悔棋 where the mode allows it. In the endless mode the tokens
+// offered, and 重做 and 悔棋 where the mode allows them. In the endless mode the tokens
 // hold the left end, so the offer stands at the right.
 void BuildGameControls(eng::GameObject* canvas, GameController* gc, int mode) {
-  const eng::Rect offer = mode == 3 ? eng::Rect{330, 214, 190, 50} : eng::Rect{20, 214, 190, 50};
+  const eng::Rect offer = HasTokens(mode) ? eng::Rect{330, 214, 190, 50} : eng::Rect{20, 214, 190, 50};
   eng::Button* cont = ui::MakeButton(canvas, "ContinueButton", offer, "继续上局", ButtonStyle::Primary, 24);
   cont->gameObject()->SetActive(false);
   gc->continueButton = cont;
-  if (mode == 3) return;
+  const ModeRow* row = FindMode(mode);
+  if (!row || !row->undo) return;
   gc->undoButton = ui::MakeButton(canvas, "UndoButton", {400, 214, 120, 50}, "悔棋", ButtonStyle::Secondary, 24);
+  gc->redoButton = ui::MakeButton(canvas, "RedoButton", {272, 214, 120, 50}, "重做", ButtonStyle::Secondary, 24);
 }
 
 void BuildBottomButtons(eng::GameObject* canvas, GameController* gc) {
@@ -128,7 +133,7 @@ void BuildAdControl(eng::GameObject* canvas, GameController* gc, int mode) {
       ui::MakeButton(ad, "WatchAdButton", {0, 0, 280, 54}, "观看视频 获得点将令", ButtonStyle::Secondary, 22);
   ad->SetActive(false);
   gc->adController = ad;
-  if (mode != 3) return;  // only the endless mode has tokens to win back
+  if (!HasTokens(mode)) return;  // only a mode with tokens has tokens to win back
 
   // Beside the control, and outside it, so the reward's line stays readable
   // after the control hides.
@@ -143,12 +148,14 @@ void BuildAdControl(eng::GameObject* canvas, GameController* gc, int mode) {
   });
 }
 
-void BuildCongratulatePanel(eng::GameObject* canvas) {
+void BuildCongratulatePanel(eng::GameObject* canvas, GameController* gc) {
   eng::GameObject* panel = ui::MakeGroup(canvas, child::kCongratulatePanel, {0, 0, kScreenW, kScreenH});
   auto* closer = panel->AddComponent<Congratulate>();
   eng::Handle<Congratulate> h(closer);
-  auto close = [h] {
+  eng::Handle<GameController> g(gc);
+  auto close = [h, g] {
     if (h) h->UnActiveSelf();
+    if (g) g->SayWhenStuck();  // a board left without a move is said next
   };
 
   // Tapping anywhere closes it, and nothing under it is picked up meanwhile.
@@ -168,6 +175,41 @@ void BuildCongratulatePanel(eng::GameObject* canvas) {
   panel->SetActive(false);
 }
 
+// Asks before 重新开始 or 退出游戏 throw a game in progress away; the
+// controller fills in which.
+void BuildConfirmPanel(eng::GameObject* canvas, GameController* gc) {
+  eng::GameObject* panel = ui::MakeGroup(canvas, "ConfirmPanel", {0, 0, kScreenW, kScreenH});
+  eng::Handle<GameController> h(gc);
+  auto cancel = [h] {
+    if (h) h->CancelConfirm();
+  };
+  eng::UiImage* dim = ui::MakeImage(panel, "Backdrop", {0, 0, kScreenW, kScreenH}, nullptr, {0, 0, 0, 0.45f});
+  dim->gameObject()->AddComponent<eng::Button>()->AddListener(cancel);
+
+  constexpr eng::Rect kBox{60, 340, 420, 280};
+  eng::GameObject* box = ui::MakePanel(panel, "Panel", kBox, PanelStyle::Paper);
+  eng::Label* title = ui::MakeLabel(box, "Title", {0, 16, kBox.w, 56}, "", 34);
+  title->bold = true;
+  title->serif = true;
+  eng::Label* text = ui::MakeLabel(box, "Text", {30, 80, kBox.w - 60, 100}, "", 24, pal::kInk,
+                                   eng::Label::Align::Left);
+  text->wrap = true;
+  eng::Button* yes =
+      ui::MakeButton(box, "ConfirmButton", {30, kBox.h - 84, 170, 60}, "确定", ButtonStyle::Danger, 26);
+  yes->AddListener([h] {
+    if (h) h->Confirm();
+  });
+  eng::Button* no =
+      ui::MakeButton(box, "CloseButton", {kBox.w - 200, kBox.h - 84, 170, 60}, "取消", ButtonStyle::Primary, 26);
+  no->AddListener(cancel);
+  panel->AddComponent<eng::ModalPanel>()->closeButton = no;
+  panel->SetActive(false);
+
+  gc->confirmPanel = panel;
+  gc->confirmTitle = title;
+  gc->confirmText = text;
+}
+
 }  // namespace
 
 void BuildGameScene(eng::GameObject& root, int mode) {
@@ -184,6 +226,10 @@ void BuildGameScene(eng::GameObject& root, int mode) {
   gc->xiangqizi1Prefab = PieceTemplate(1);
   gc->xiangqizi2Prefab = PieceTemplate(2);
   gc->xiangqizi3Prefab = PieceTemplate(3);
+  for (const PieceKind& k : PieceKinds()) {
+    if (k.kind >= int(gc->kindPrefabs.size())) gc->kindPrefabs.resize(k.kind + 1);
+    gc->kindPrefabs[k.kind] = PieceTemplate(k.kind);
+  }
   gc->dianjianglingPrefab = TokenTemplate();
   gc->fireCirclePrefab = FireCircleTemplate();
 
@@ -195,7 +241,8 @@ void BuildGameScene(eng::GameObject& root, int mode) {
   BuildGameControls(canvas, gc, mode);
   BuildAdControl(canvas, gc, mode);
   BuildBottomButtons(canvas, gc);
-  BuildCongratulatePanel(canvas);
+  BuildCongratulatePanel(canvas, gc);
+  BuildConfirmPanel(canvas, gc);
 
   AddSettingsPanel(canvas);
   AddSoundManager(&root);

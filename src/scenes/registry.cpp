@@ -1,14 +1,16 @@
 #include "scenes/scenes.h"
 
 #include "contract/scene_names.h"
+#include "game/board/modes.h"
 
 namespace zorvat::scenes {
 
 void RegisterAll(eng::Engine& engine) {
   engine.RegisterScene(scene::kMainPage, BuildMainPage);
-  engine.RegisterScene(scene::kNormalMode, [](eng::GameObject& r) { BuildGameScene(r, 1); });
-  engine.RegisterScene(scene::kChessMode, [](eng::GameObject& r) { BuildGameScene(r, 2); });
-  engine.RegisterScene(scene::kEndlessMode, [](eng::GameObject& r) { BuildGameScene(r, 3); });
+  // One game scene per row of the modes' table.
+  for (const ModeRow& m : Modes())
+    if (const char* name = scene::ForMode(m.number()))
+      engine.RegisterScene(name, [n = m.number()](eng::GameObject& r) { BuildGameScene(r, n); });
   engine.RegisterScene(scene::kAchievement, BuildAchievementScene);
   engine.RegisterScene(scene::kRankingList, BuildRankingListScene);
   engine.RegisterScene(scene::kRankingHistory, BuildRankingHistoryScene);

@@ -96,6 +96,9 @@ grep -q "preference store written again" "$LOG" || fail "no line about the store
 dd if=/dev/zero of="$DATA/filler" bs=4k 2>/dev/null || true
 xdotool mousemove --window "$WIN" 145 835 click 1
 sleep 0.4
+# A game in progress asks first: 确定.
+xdotool mousemove --window "$WIN" 175 566 click 1
+sleep 0.4
 shot restart
 cp "$WORK/restart.png" "$OUT/full_disk_restart.png"
 same freed-line restart-line && fail "重新开始 on a full disk said nothing"

@@ -1,10 +1,7 @@
 #include "game/achievements/achievements.h"
 
-#include "engine/engine.h"
-#include "game/board/game_controller.h"
-#include "game/board/qizi.h"
-#include "settings/sound_manager.h"
 #include "contract/pref_keys.h"
+#include "game/board/rules.h"
 
 namespace zorvat::achievements {
 namespace {
@@ -22,11 +19,11 @@ const std::array<Achievement, 12> kAll{{
      "恭喜主公，Zorvat大师成就达成", "获得成就：Zorvat大师", "Zorvat大师"},
     {2, prefkey::Achievement(2), 2, [](const KillFacts& f) { return Won(f); },
      "恭喜主公，象棋大师成就达成", "获得成就：象棋大师", "象棋大师"},
-    {3, prefkey::Achievement(3), 2, [](const KillFacts& f) { return WonWith(f, 1); },
+    {3, prefkey::Achievement(3), 2, [](const KillFacts& f) { return WonWith(f, rules::kJu); },
      "恭喜主公，象棋车为王成就达成", "获得成就：象棋车为王", "象棋车为王"},
-    {4, prefkey::Achievement(4), 2, [](const KillFacts& f) { return WonWith(f, 2); },
+    {4, prefkey::Achievement(4), 2, [](const KillFacts& f) { return WonWith(f, rules::kMa); },
      "恭喜主公，象棋马为王成就达成", "获得成就：象棋马为王", "象棋马为王"},
-    {5, prefkey::Achievement(5), 2, [](const KillFacts& f) { return WonWith(f, 3); },
+    {5, prefkey::Achievement(5), 2, [](const KillFacts& f) { return WonWith(f, rules::kPao); },
      "恭喜主公，象棋炮为王成就达成", "获得成就：象棋炮为王", "象棋炮为王"},
     {6, prefkey::Achievement(6), 3, [](const KillFacts& f) { return f.score >= 100; },
      "恭喜主公，无尽王者I成就达成", "获得成就：无尽王者I", "无尽王者I"},
@@ -36,11 +33,11 @@ const std::array<Achievement, 12> kAll{{
      "恭喜主公，无尽王者III成就达成", "获得成就：无尽王者III", "无尽王者III"},
     {9, prefkey::Achievement(9), 3, [](const KillFacts& f) { return f.killerLevel >= 2; },
      "恭喜主公，无尽奇兵成就达成", "获得成就：无尽奇兵", "无尽奇兵"},
-    {10, prefkey::Achievement(10), 3, [](const KillFacts& f) { return Topped(f, 1); },
+    {10, prefkey::Achievement(10), 3, [](const KillFacts& f) { return Topped(f, rules::kJu); },
      "恭喜主公，无尽车为王成就达成", "获得成就：无尽车为王", "无尽车为王"},
-    {11, prefkey::Achievement(11), 3, [](const KillFacts& f) { return Topped(f, 2); },
+    {11, prefkey::Achievement(11), 3, [](const KillFacts& f) { return Topped(f, rules::kMa); },
      "恭喜主公，无尽马为王成就达成", "获得成就：无尽马为王", "无尽马为王"},
-    {12, prefkey::Achievement(12), 3, [](const KillFacts& f) { return Topped(f, 3); },
+    {12, prefkey::Achievement(12), 3, [](const KillFacts& f) { return Topped(f, rules::kPao); },
      "恭喜主公，无尽炮为王成就达成", "获得成就：无尽炮为王", "无尽炮为王"},
 }};
 
@@ -51,31 +48,3 @@ const Achievement* ByKey(std::string_view key) {
 }
 
 }  // namespace zorvat::achievements
-
-namespace zorvat {
-
-void Qizi::AchivementProcess() {
-  GameController* gc = GameController::Get();
-  if (!gc) return;
-  auto& prefs = eng::Engine::Get().prefs();
-
-  achievements::KillFacts facts;
-  facts.piecesLeft = gc->GetLeftQiziNumber();
-  if (const Qizi* last = gc->GetLeftQizi()) facts.lastPieceType = last->type;
-  facts.score = gc->score;
-  facts.killerLevel = level;
-  facts.killerType = type;
-
-  for (const auto& a : achievements::kAll) {
-    if (a.mode != gc->mode) continue;
-    const std::string key(a.key);
-    if (prefs.GetInt(key) == 1) continue;  // earned for good: no second congratulation
-    if (!a.reached(facts)) continue;
-    prefs.SetInt(key, 1);
-    if (gc->tucaoText) gc->tucaoText->text = std::string(a.line);
-    gc->ShowCongratuatePanel(std::string(a.title));
-    sound::Congratulate();
-  }
-}
-
-}  // namespace zorvat

@@ -26,16 +26,42 @@ namespace {
 
 constexpr int kGrid = 7;
 constexpr int kSlots = 3;
-constexpr int kRefillThreshold = 7;
 constexpr int kRankingScore = 20;
+constexpr int kOpeningPieces = 32;
 constexpr const char* kRestoredLine = "启禀主公，上局棋盘已复原，请继续";
+// The adviser's own words for a board without a move, and what is left to do.
+constexpr const char* kStuckLine = "启禀主公，棋盘上已无子可走。可悔棋再试，或重新开始";
+constexpr const char* kStuckWithTokenLine = "启禀主公，棋盘上已无子可走。可用点将令进阶一子再试，或重新开始";
+constexpr const char* kStuckEndlessLine = "启禀主公，棋盘上已无子可走，请重新开始";
+constexpr const char* kAskRestartText = "主公，此局尚未下完。重新开始，此局便不再保留。";
+constexpr const char* kAskExitText = "主公，此局已为您保存，下次进入可继续上局。";
 
-Qizi* QiziOf(const eng::ObjectHandle& h) {
-  eng::GameObject* o = h.get();
-  return o ? o->GetComponent<Qizi>() : nullptr;
-}
+Qizi* QiziOf(eng::GameObject* o) { return o ? o->GetComponent<Qizi>() : nullptr; }
 
 }  // namespace
+
+PieceGrid::PieceGrid(GameController* gc) {
+  for (int x = 0; x < kGrid; ++x)
+    for (int y = 0; y < kGrid; ++y) {
+      Cell& c = cells_[x][y];
+      c.gc_ = gc;
+      c.x_ = x;
+      c.y_ = y;
+    }
+}
+
+void PieceGrid::Cell::Put(eng::GameObject* o) {
+  const Qizi* q = o ? o->GetComponent<Qizi>() : nullptr;
+  // Read before the cell holds it: until then the piece keeps its own values.
+  const solver::Piece p = q ? solver::Piece{q->type, q->level, q->killNumer} : solver::Piece{};
+  h_ = o;
+  if (solver::Piece* cell = gc_ && rules::IsHole(x_, y_) ? gc_->ModelPieceAt(x_, y_) : nullptr) *cell = p;
+}
+
+void PieceGrid::Cell::reset() {
+  h_.reset();
+  if (solver::Piece* cell = gc_ && rules::IsHole(x_, y_) ? gc_->ModelPieceAt(x_, y_) : nullptr) *cell = {};
+}
 
 GameController::GameController()
     : tucaoMode3{
@@ -59,6 +85,7 @@ GameController::GameController()
 
 void GameController::Awake() {
   Instance = this;
+  if (const ModeRow* row = Row()) state_.mode = row->mode;
   dianjianglingLists = {};
   bestScore = eng::Engine::Get().prefs().GetInt(prefkey::BestScore(mode));
   ShowBestScore();
@@ -66,11 +93,13 @@ void GameController::Awake() {
 
   // Listeners hold a handle: a button may outlive this component by a frame.
   eng::Handle<GameController> self(this);
-  if (restetButton) restetButton->AddListener([self] { if (self) self->Reset(); });
-  if (exitButton) exitButton->AddListener([] { eng::Engine::Get().Quit(); });
+  // A game in progress asks first; an untouched or finished one does not.
+  if (restetButton) restetButton->AddListener([self] { if (self) self->AskRestart(); });
+  if (exitButton) exitButton->AddListener([self] { if (self) self->AskExit(); });
   if (backButton) backButton->AddListener([self] { if (self) self->GoBack(); });
   if (zorvatButton) zorvatButton->AddListener([self] { if (self) self->InitTucao(0); });
   if (undoButton) undoButton->AddListener([self] { if (self) self->Undo(); });
+  if (redoButton) redoButton->AddListener([self] { if (self) self->Redo(); });
   if (continueButton) continueButton->AddListener([self] { if (self) self->ContinueKeptGame(); });
 }
 
@@ -105,24 +134,27 @@ bool GameController::KeyboardHolds() const {
 }
 
 void GameController::ResetCore() {
+  played_ = false;
   history_.clear();
+  future_.clear();
   offered_.reset();
   if (HintControl* h = hint.get()) h->Forget();
   if (KeyboardPlay* k = keyboard.get()) k->PutBack();  // its markers go with it
   ClearQizis();
   InitQizis();
   InitTucao(0);
-  if (mode == 3) {
+  if (const ModeRow* row = Row(); row && row->tokens()) {
     ClearDianjiangling();
-    InitDianjianglings(2);
+    InitDianjianglings(row->startTokens);
     if (eng::GameObject* ad = adController.get()) ad->SetActive(false);
   }
-  score = 0;
-  if (scoreText) scoreText->text = scorePrefix + std::to_string(score);
+  state_.score = 0;
+  ShowScore();
   RefreshControls();
 }
 
 const eng::Template& GameController::PrefabFor(int kind) const {
+  if (kind >= 0 && kind < int(kindPrefabs.size()) && kindPrefabs[kind]) return kindPrefabs[kind];
   switch (kind) {
     case rules::kJu: return xiangqizi1Prefab;
     case rules::kMa: return xiangqizi2Prefab;
@@ -133,34 +165,103 @@ const eng::Template& GameController::PrefabFor(int kind) const {
 
 GameRecord GameController::Record() const {
   GameRecord r;
-  for (int x = 0; x < kGrid; ++x)
-    for (int y = 0; y < kGrid; ++y)
-      if (const Qizi* q = At(x, y)) r.board.cells[x][y] = {q->type, q->level, q->killNumer};
-  r.score = score;
-  for (const eng::ObjectHandle& slot : dianjianglingLists) r.tokens += slot ? 1 : 0;
+  static_cast<board::GameState&>(r) = state_;
   if (tucaoText) r.commentary = tucaoText->text;
   return r;
+}
+
+solver::Piece* GameController::ModelPieceAt(int x, int y) {
+  return x >= 0 && x < kGrid && y >= 0 && y < kGrid ? &state_.board.cells[x][y] : nullptr;
+}
+
+solver::Piece* GameController::ModelPieceOf(const Qizi* q) {
+  if (!q || !rules::IsHole(q->indexX, q->indexY)) return nullptr;
+  if (qiziLists[q->indexX][q->indexY].get() != q->gameObject()) return nullptr;
+  return &state_.board.cells[q->indexX][q->indexY];
+}
+
+const board::Events& GameController::Commit(const board::Transition& t) {
+  state_ = t.next;
+  return t.events;
+}
+
+bool GameController::Play(const solver::Move& m) {
+  const board::Transition t = board::Play(state_, m, eng::RandomInt);
+  if (!t.events.moved) return false;
+  BeforeMove();
+  ShowKill(Commit(t));
+  AfterMove();
+  return true;
+}
+
+void GameController::ShowKill(const board::Events& ev) {
+  const rules::Cell from = ev.move.from, to = ev.move.to, victim = ev.move.victim;
+  Qizi* mover = At(from.x, from.y);
+  ShowScore();
+  if (Qizi* prey = At(victim.x, victim.y)) eng::Engine::Get().Destroy(prey->gameObject());
+  qiziLists[victim.x][victim.y].Hide();
+  qiziLists[from.x][from.y].Hide();
+  if (mover) {
+    qiziLists[to.x][to.y].Show(mover->gameObject());
+    mover->SetIndexs(to.x, to.y);
+    mover->gameObject()->SetPosition(HolePosition(to));
+  }
+  sound::Luozi();
+  if (mover) mover->ShowKill(ev);
+  ShowRefill(ev.refilled);
+  Award(ev.facts);
+}
+
+bool GameController::SpendToken(rules::Cell at) {
+  const board::Transition t = board::UseToken(state_, at, eng::RandomInt);
+  if (!t.events.tokenUsed) return false;
+  Qizi* target = At(at.x, at.y);
+  BeforeMove();
+  const board::Events& ev = Commit(t);
+  if (target && ev.promoted) target->ShowPromotion(ev.promoted->kind);
+  return true;
+}
+
+void GameController::Award(const achievements::KillFacts& facts) {
+  auto& prefs = eng::Engine::Get().prefs();
+  for (const auto& a : achievements::kAll) {
+    if (a.mode != mode) continue;
+    const std::string key(a.key);
+    if (prefs.GetInt(key) == 1) continue;  // earned for good: no second congratulation
+    if (!a.reached(facts)) continue;
+    if (inMove_)
+      writes_.awards.push_back(key);
+    else
+      prefs.SetInt(key, 1);
+    if (tucaoText) tucaoText->text = std::string(a.line);
+    ShowCongratuatePanel(std::string(a.title));
+    sound::Congratulate();
+  }
 }
 
 void GameController::Restore(const GameRecord& r) {
   if (HintControl* h = hint.get()) h->Forget();
   if (KeyboardPlay* k = keyboard.get()) k->PutBack();  // its markers go with it
   ClearQizis();
+  state_.board = r.board;
   eng::Engine& e = eng::Engine::Get();
   for (int x = 0; x < kGrid; ++x)
     for (int y = 0; y < kGrid; ++y) {
       const solver::Piece& p = r.board.cells[x][y];
-      if (p.kind == rules::kEmpty || IsOutOfRange4Luozi(x, y)) continue;
+      if (p.kind == rules::kEmpty || IsOutOfRange4Luozi(x, y)) {
+        state_.board.cells[x][y] = {};
+        continue;
+      }
       eng::GameObject* obj = e.Instantiate(PrefabFor(p.kind), gameObject(), HolePosition(x, y), "Qizi");
+      qiziLists[x][y].Show(obj);
       if (Qizi* q = obj->GetComponent<Qizi>()) {
         q->SetIndexs(x, y);
         q->SetProgress(p.level, p.kills);
       }
-      qiziLists[x][y] = obj;
     }
-  score = r.score;
-  if (scoreText) scoreText->text = scorePrefix + std::to_string(score);
-  if (mode == 3) {
+  state_.score = r.score;
+  ShowScore();
+  if (const ModeRow* row = Row(); row && row->tokens()) {
     ClearDianjiangling();
     InitDianjianglings(r.tokens);
     if (eng::GameObject* ad = adController.get()) ad->SetActive(r.tokens == 0);
@@ -173,47 +274,137 @@ void GameController::NotePieceTaken() {
   lineBeforeTake_ = tucaoText ? tucaoText->text : std::string();
 }
 
+void GameController::StoreMove() {
+  auto& prefs = eng::Engine::Get().prefs();
+  if (writes_.best) prefs.RaiseInt(prefkey::BestScore(mode), bestScore);
+  for (const std::string& key : writes_.awards) prefs.SetInt(key, 1);
+  KeepGame();
+  writes_ = {};
+  inMove_ = false;
+}
+
 void GameController::BeforeMove() {
   // One move is one store transaction: its best score, achievements and the
   // kept game go to disk together when AfterMove ends it.
   eng::Engine::Get().prefs().BeginBatch();
+  inMove_ = true;
   if (HintControl* h = hint.get()) h->Forget();
   offered_.reset();
-  if (mode == 3) return;  // refills, promotions and tokens: no way back
+  future_.clear();
+  if (const ModeRow* row = Row(); !row || !row->undo) return;  // drawn at random: no way back
   GameRecord before = Record();
   if (!lineBeforeTake_.empty()) before.commentary = lineBeforeTake_;
   history_.push_back(std::move(before));
 }
 
 void GameController::AfterMove() {
-  KeepGame();
+  played_ = true;
+  StoreMove();
   eng::Engine::Get().prefs().EndBatch();
   ShowBestScore();
+  SayWhenStuck();
   RefreshControls();
 }
 
+void GameController::SayWhenStuck() {
+  // An award of this move speaks first; this line follows when its panel closes.
+  if (CongratulationShown()) return;
+  const GameRecord now = Record();
+  if (now.board.Count() <= 1 || !IsFinished(now) || !tucaoText) return;
+  const ModeRow* row = Row();
+  tucaoText->text = row && row->undo ? kStuckLine : now.tokens > 0 ? kStuckWithTokenLine : kStuckEndlessLine;
+}
+
+bool GameController::InProgress() const {
+  if (!played_) return false;
+  const GameRecord now = Record();
+  return !AtOpening(now) && !IsFinished(now);
+}
+
+void GameController::AskRestart() { Ask(Pending::kRestart); }
+
+void GameController::AskExit() { Ask(Pending::kExit); }
+
+void GameController::Ask(Pending what) {
+  if (!InProgress() || !confirmPanel) {
+    pending_ = what;
+    Confirm();
+    return;
+  }
+  sound::Click();
+  pending_ = what;
+  const bool restart = what == Pending::kRestart;
+  if (eng::Label* l = confirmTitle.get()) l->text = restart ? "重新开始" : "退出游戏";
+  if (eng::Label* l = confirmText.get()) l->text = restart ? kAskRestartText : kAskExitText;
+  if (eng::GameObject* p = confirmPanel.get()) p->SetActive(true);
+}
+
+void GameController::Confirm() {
+  const Pending what = pending_;
+  pending_ = Pending::kNone;
+  if (eng::GameObject* p = confirmPanel.get()) p->SetActive(false);
+  if (what == Pending::kRestart) Reset();
+  if (what == Pending::kExit) Exit();
+}
+
+void GameController::CancelConfirm() {
+  if (pending_ == Pending::kNone) return;
+  pending_ = Pending::kNone;
+  sound::Click();
+  if (eng::GameObject* p = confirmPanel.get()) p->SetActive(false);
+}
+
 void GameController::KeepGame() {
-  if (mode != 1 && mode != 2 && mode != 3) return;
-  eng::Engine::Get().prefs().SetText(prefkey::KeptGame(mode), EncodeKept(Record(), mode));
+  if (!Row()) return;
+  const GameRecord now = Record();
+  // Undone back to its opening, the game is a new one: nothing to continue.
+  if (AtOpening(now)) {
+    eng::Engine::Get().prefs().DeleteKey(prefkey::KeptGame(mode));
+    return;
+  }
+  eng::Engine::Get().prefs().SetText(prefkey::KeptGame(mode), EncodeKept(now, mode, history_));
+}
+
+bool GameController::AtOpening(const GameRecord& r) const {
+  // Where nothing refills, every move takes a piece and none comes back.
+  const ModeRow* row = Row();
+  return row && !row->refill && r.board.Count() == kOpeningPieces;
 }
 
 void GameController::Undo() {
   if (history_.empty() || KeyboardHolds()) return;
   sound::Click();
+  future_.push_back(Record());
   const GameRecord before = std::move(history_.back());
   history_.pop_back();
   Restore(before);
+  if (AtOpening(before)) played_ = false;
   KeepGame();
+  RefreshControls();
+}
+
+void GameController::Redo() {
+  if (future_.empty() || KeyboardHolds()) return;
+  sound::Click();
+  GameRecord now = Record();
+  history_.push_back(std::move(now));
+  const GameRecord next = std::move(future_.back());
+  future_.pop_back();
+  Restore(next);
+  played_ = true;
+  KeepGame();
+  RefreshControls();
 }
 
 void GameController::OfferKeptGame() {
   offered_.reset();
   const std::string kept = eng::Engine::Get().prefs().GetText(prefkey::KeptGame(mode));
+  offeredPast_.clear();
   if (!kept.empty()) {
     std::string why;
-    if (std::optional<GameRecord> r = DecodeKept(kept, mode, &why); !r)
+    if (std::optional<GameRecord> r = DecodeKept(kept, mode, &why, &offeredPast_); !r)
       eng::log::Error("kept game of mode " + std::to_string(mode) + " ignored: " + why);
-    else if (!IsFinished(*r))
+    else if (!IsFinished(*r) && !AtOpening(*r))
       offered_ = std::move(r);
   }
   RefreshControls();
@@ -224,13 +415,17 @@ void GameController::ContinueKeptGame() {
   sound::Click();
   GameRecord r = std::move(*offered_);
   offered_.reset();
-  history_.clear();
+  history_ = std::move(offeredPast_);
+  offeredPast_.clear();
+  future_.clear();
+  played_ = true;
   r.commentary = kRestoredLine;
   Restore(r);
 }
 
 void GameController::RefreshControls() {
   if (eng::Button* b = undoButton.get()) b->interactable = !history_.empty();
+  if (eng::Button* b = redoButton.get()) b->interactable = !future_.empty();
   if (eng::Button* b = continueButton.get()) b->gameObject()->SetActive(offered_.has_value());
 }
 
@@ -239,40 +434,24 @@ void GameController::GoBack() { eng::Engine::Get().LoadScene(scene::kMainPage); 
 void GameController::Exit() { eng::Engine::Get().Quit(); }
 
 void GameController::InitQizis() {
-  if (mode != 1 && mode != 2 && mode != 3) return;
+  const ModeRow* row = Row();
+  if (!row) return;
+  const board::GameState opening = board::Opening(*row, eng::RandomInt);
+  state_.board = opening.board;
   eng::Engine& e = eng::Engine::Get();
   for (int x = 0; x < kGrid; ++x)
     for (int y = 0; y < kGrid; ++y) {
-      if (IsOutOfRange4InitQizis(x, y)) continue;
-      eng::GameObject* obj = e.Instantiate(qiziPrefab, gameObject(), HolePosition(x, y), "Qizi");
+      const int kind = opening.board.cells[x][y].kind;
+      if (kind == rules::kEmpty) continue;
+      eng::GameObject* obj = e.Instantiate(PrefabFor(kind), gameObject(), HolePosition(x, y), "Qizi");
       if (Qizi* q = obj->GetComponent<Qizi>()) q->SetIndexs(x, y);
-      qiziLists[x][y] = obj;
+      qiziLists[x][y].Show(obj);
     }
-  if (mode != 2) return;
-
-  const eng::Template* promoted[] = {&xiangqizi1Prefab, &xiangqizi2Prefab, &xiangqizi3Prefab};
-  std::vector<rules::Cell> chosen;
-  for (const eng::Template* prefab : promoted) {
-    int x = 0, y = 0;
-    for (;;) {
-      x = eng::RandomInt(0, 6);
-      y = eng::RandomInt(0, 6);
-      if (IsOutOfRange4InitQizis(x, y)) continue;
-      bool taken = false;
-      for (rules::Cell c : chosen) taken = taken || (c.x == x && c.y == y);
-      if (!taken) break;
-    }
-    chosen.push_back({x, y});
-    if (eng::GameObject* soldier = qiziLists[x][y].get()) e.Destroy(soldier);
-    eng::GameObject* obj = e.Instantiate(*prefab, gameObject(), HolePosition(x, y), "Qizi");
-    if (Qizi* q = obj->GetComponent<Qizi>()) q->SetIndexs(x, y);
-    qiziLists[x][y] = obj;
-  }
 }
 
 void GameController::ClearQizis() {
   for (auto& column : qiziLists)
-    for (eng::ObjectHandle& cell : column) {
+    for (PieceGrid::Cell& cell : column) {
       if (eng::GameObject* o = cell.get()) eng::Engine::Get().Destroy(o);
       cell.reset();
     }
@@ -283,56 +462,52 @@ bool GameController::IsOutOfRange4InitQizis(int x, int y) const { return !rules:
 bool GameController::IsOutOfRange4Luozi(int x, int y) const { return !rules::IsHole(x, y); }
 
 void GameController::AddScore(int scoreToAdd) {
-  score += scoreToAdd;
+  state_.score += scoreToAdd;
+  ShowScore();
+}
+
+void GameController::ShowScore() {
   if (scoreText) scoreText->text = scorePrefix + std::to_string(score);
   if (score <= bestScore) return;
-  if (score >= kRankingScore && mode == 3)
+  if (const ModeRow* row = Row(); score >= kRankingScore && row && row->ranking)
     if (eng::Button* b = recordRankingListButton.get()) b->gameObject()->SetActive(true);
   bestScore = score;
-  // Stored at once (with the move): a game may end by the app being killed.
-  // As the larger of the stored and this one: another writer may have more.
-  eng::Engine::Get().prefs().RaiseInt(prefkey::BestScore(mode), bestScore);
+  // Stored at once (with the move it came from): a game may end by the app
+  // being killed. As the larger of the stored and this one: another writer
+  // may have more.
+  if (inMove_)
+    writes_.best = true;
+  else
+    eng::Engine::Get().prefs().RaiseInt(prefkey::BestScore(mode), bestScore);
   ShowBestScore();
 }
 
-void GameController::SupplyQizis() {
-  int count = GetLeftQiziNumber();
-  if (count > kRefillThreshold) return;
-  const int target = kRefillThreshold + eng::RandomInt(1, 3);
+void GameController::SupplyQizis() { ShowRefill(Commit(board::Refill(state_, eng::RandomInt)).refilled); }
+
+void GameController::ShowRefill(const std::vector<rules::Cell>& holes) {
   eng::Engine& e = eng::Engine::Get();
-  // At most 10 of 33 holes are taken here, so free holes always remain.
-  while (count < target) {
-    const int x = eng::RandomInt(0, 6);
-    const int y = eng::RandomInt(0, 6);
-    if (IsOutOfRange4Luozi(x, y) || qiziLists[x][y]) continue;
-    eng::GameObject* obj = e.Instantiate(qiziPrefab, gameObject(), HolePosition(x, y), "Qizi");
+  for (rules::Cell c : holes) {
+    eng::GameObject* obj = e.Instantiate(qiziPrefab, gameObject(), HolePosition(c), "Qizi");
+    qiziLists[c.x][c.y].Show(obj);
     if (Qizi* q = obj->GetComponent<Qizi>()) {
-      q->SetIndexs(x, y);
+      q->SetIndexs(c.x, c.y);
       q->PlayFireCircleSpecialEffect();
     }
-    qiziLists[x][y] = obj;
-    ++count;
   }
 }
 
-int GameController::GetLeftQiziNumber() const {
-  int n = 0;
-  for (const auto& column : qiziLists)
-    for (const eng::ObjectHandle& cell : column)
-      if (cell) ++n;
-  return n;
-}
+int GameController::GetLeftQiziNumber() const { return state_.board.Count(); }
 
 Qizi* GameController::GetLeftQizi() const {
   for (int x = 0; x < kGrid; ++x)
     for (int y = 0; y < kGrid; ++y)
-      if (qiziLists[x][y]) return QiziOf(qiziLists[x][y]);
+      if (state_.board.cells[x][y].kind != rules::kEmpty) return At(x, y);
   return nullptr;
 }
 
 Qizi* GameController::At(int x, int y) const {
   if (x < 0 || x >= kGrid || y < 0 || y >= kGrid) return nullptr;
-  return QiziOf(qiziLists[x][y]);
+  return QiziOf(qiziLists[x][y].get());
 }
 
 void GameController::ClearDianjiangling() {
@@ -340,6 +515,7 @@ void GameController::ClearDianjiangling() {
     if (eng::GameObject* o = slot.get()) eng::Engine::Get().Destroy(o);
     slot.reset();
   }
+  state_.tokens = 0;
 }
 
 void GameController::InitDianjianglings(int number) {
@@ -351,6 +527,7 @@ void GameController::InitDianjianglings(int number) {
     eng::GameObject* obj = e.Instantiate(dianjianglingPrefab, gameObject(), {0, 0, 0}, "Dianjiangling");
     if (auto* d = obj->GetComponent<Dianjiangling>()) d->RefreshIndexAndPostion(i);
     dianjianglingLists[i] = obj;
+    ++state_.tokens;
     --number;
   }
 }
@@ -365,8 +542,8 @@ void GameController::InitTucao(int type) {
     line = &own;
   } else {
     // Drawn also without a label, so a seeded run draws the same numbers.
-    const std::vector<std::string>* lines =
-        mode == 1 ? &tucaoMode1 : mode == 2 ? &tucaoMode2 : mode == 3 ? &tucaoMode3 : nullptr;
+    const ModeRow* row = Row();
+    const std::vector<std::string>* lines = row ? &(this->*(row->lines)) : nullptr;
     if (lines && !lines->empty()) line = &(*lines)[eng::RandomInt(0, int(lines->size()) - 1)];
   }
   if (line && tucaoText) tucaoText->text = *line;
@@ -380,6 +557,12 @@ void GameController::ShowCongratuatePanel(const std::string& congratuateValue) {
   if (eng::GameObject* t = panel->Find(child::kCongratulateImageText))
     if (auto* label = t->GetComponent<eng::Label>()) label->text = congratuateValue;
   panel->SetActive(true);
+}
+
+bool GameController::CongratulationShown() const {
+  eng::GameObject* c = canvas.get();
+  eng::GameObject* panel = c ? c->Find(child::kCongratulatePanel) : nullptr;
+  return panel && panel->activeSelf();
 }
 
 // What is stored, which a failed write leaves below the game's own best.

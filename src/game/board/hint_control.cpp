@@ -9,6 +9,7 @@
 #include "game/board/board_space.h"
 #include "game/board/game_controller.h"
 #include "game/board/kinds.h"
+#include "game/board/modes.h"
 #include "game/board/qizi.h"
 #include "settings/sound_manager.h"
 
@@ -47,7 +48,7 @@ std::string HintLine(const solver::Hint& h, int mode, int moverKind) {
     case solver::Verdict::kMove:
       break;
   }
-  if (mode == 3)
+  if (const ModeRow* row = FindMode(mode); row && row->adviserToRefill)
     return "启禀主公，" + take + "。臣只算到下次补子（至多" + std::to_string(h.outcome.lookahead) +
            "步）：可再杀敌" + About(h.outcome.kills) + "人，得" + About(h.outcome.score) + "分";
   if (h.outcome.piecesLeft <= 1) return "启禀主公，" + take + "，照此走下去可杀到只剩一颗子";
@@ -93,8 +94,10 @@ void HintControl::Ask() {
   if (!gc || thinking_) return;
   sound::Click();
   Forget();
-  const solver::Mode mode = static_cast<solver::Mode>(gc->mode);
-  const solver::Position position = gc->Record().board;
+  const ModeRow* row = gc->Row();
+  if (!row) return;
+  const solver::Mode mode = row->mode;
+  const solver::Position position = gc->Current().board;
   cancel_ = std::make_shared<solver::CancelFlag>(false);
   const long generation = generation_;
   SetThinking(true);
@@ -135,8 +138,8 @@ void HintControl::Show(const solver::Hint& h, double ms) {
   SetThinking(false);
   GameController* gc = GameController::Get();
   if (!gc) return;
-  int mover = rules::kZu;
-  if (const Qizi* q = gc->At(h.move.from.x, h.move.from.y)) mover = q->type;
+  int mover = gc->Current().board.cells[h.move.from.x][h.move.from.y].kind;
+  if (mover == rules::kEmpty) mover = rules::kZu;
   if (gc->tucaoText) gc->tucaoText->text = HintLine(h, gc->mode, mover);
   const bool moves = h.verdict == solver::Verdict::kMove || h.verdict == solver::Verdict::kNoMoveHelps;
   char what[64] = "no move";

@@ -29,8 +29,9 @@ void KeyboardPlay::OnKey(eng::Engine::KeyPress k) {
     case Key::kSpace: Confirm(); break;
     case Key::kLetter:
       if (holding()) break;
-      if (k.letter == 't' && gc->mode == 3) TakeToken();
+      if (const ModeRow* row = gc->Row(); k.letter == 't' && row && row->tokenKey) TakeToken();
       if (k.letter == 'u') gc->Undo();
+      if (k.letter == 'r') gc->Redo();
       if (k.letter == 'h')
         if (HintControl* h = gc->hint.get()) h->Ask();
       break;
@@ -60,6 +61,7 @@ void KeyboardPlay::Confirm() {
     Release();
     return;
   }
+  if (gc->Current().board.cells[cursor_.x][cursor_.y].kind == rules::kEmpty) return;
   Qizi* q = gc->At(cursor_.x, cursor_.y);
   if (!q) return;
   piece_ = q;

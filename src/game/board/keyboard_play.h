@@ -9,7 +9,7 @@ class Dianjiangling;
 
 // Play without a pointer: the arrows move a cursor over the holes, Enter or
 // Space takes the piece under it and lets it go on the hole under it, T
-// takes the first token, U undoes, H asks the adviser.
+// takes the first token, U undoes, R redoes, H asks the adviser.
 class KeyboardPlay : public eng::Component {
  public:
   eng::Template cursorTemplate;

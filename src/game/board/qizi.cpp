@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/modal.h"
+#include "engine/random.h"
 #include "engine/ui.h"
 #include "game/board/board_space.h"
 #include "game/board/game_controller.h"
@@ -20,12 +22,49 @@ constexpr float kFireCircleLife = 1.2f;
 constexpr int kHeldOrder = 2;
 constexpr int kRestingOrder = 1;
 
+bool ShowsInfoPanel() {
+  const GameController* gc = GameController::Get();
+  const ModeRow* row = gc ? gc->Row() : nullptr;
+  return row && row->infoPanel;
+}
+
+// Trail start colour of each level from 2 on.
+eng::Color LevelColor(int level) {
+  switch (level) {
+    case 2: return {0, 0, 1, 1};
+    case 3: return {0, 1, 0, 1};
+    case 4: return {1, 235 / 255.0f, 4 / 255.0f, 1};
+    default: return {1, 0, 0, 1};
+  }
+}
+
+void SetLabel(eng::GameObject* root, std::string_view path, const std::string& text) {
+  if (eng::GameObject* o = root->Find(path))
+    if (auto* l = o->GetComponent<eng::Label>()) l->text = text;
+}
+
 const char* KindTitle(int type) {
   const PieceKind* k = FindKind(type);
   return k ? k->title : PieceKinds()[rules::kZu].title;
 }
 
 }  // namespace
+
+PieceStat::operator int() const {
+  const solver::Piece* p = owner_->ModelPiece();
+  return p ? p->*field_ : local_;
+}
+
+PieceStat& PieceStat::operator=(int v) {
+  local_ = v;
+  if (solver::Piece* p = owner_->ModelPiece()) p->*field_ = v;
+  return *this;
+}
+
+solver::Piece* Qizi::ModelPiece() const {
+  GameController* gc = GameController::Get();
+  return gc ? gc->ModelPieceOf(this) : nullptr;
+}
 
 void Qizi::Awake() { InitPropertiesPanel(); }
 
@@ -156,7 +195,7 @@ void Qizi::Take() {
 
   AnalyzeTargetSelected();
 
-  if (gc->mode == 3) {
+  if (ShowsInfoPanel()) {
     panelSide_ = -1;
     PlacePropertiesPanel();
     ShowPropertiesPanel();
@@ -172,8 +211,7 @@ void Qizi::KeyTake() {
 void Qizi::KeyCarry(rules::Cell over) {
   if (!keyHeld) return;
   gameObject()->SetPosition(HolePosition(over));
-  GameController* gc = GameController::Get();
-  if (gc && gc->mode == 3) PlacePropertiesPanel();
+  if (ShowsInfoPanel()) PlacePropertiesPanel();
 }
 
 void Qizi::KeyLetGo() {
@@ -193,8 +231,7 @@ eng::Vec3 PointerOnBoardPlane() {
 void Qizi::Update() {
   if (!isClick) return;
   gameObject()->SetPosition(PointerOnBoardPlane());
-  GameController* gc = GameController::Get();
-  if (gc && gc->mode == 3) PlacePropertiesPanel();
+  if (ShowsInfoPanel()) PlacePropertiesPanel();
 }
 
 void Qizi::OnPointerUp() {
@@ -218,8 +255,7 @@ void Qizi::LetGo() {
     if (eng::GameObject* o = m.get()) e.Destroy(o);
   selectedList.clear();
 
-  GameController* gc = GameController::Get();
-  if (gc && gc->mode == 3) HidePropertiesPanel();
+  if (ShowsInfoPanel()) HidePropertiesPanel();
 }
 
 void Qizi::LateUpdate() {
@@ -273,20 +309,6 @@ void Qizi::PlayFireCircleSpecialEffect() {
   e.Destroy(fx, kFireCircleLife);
 }
 
-void Qizi::AddScoreOnBeEated() {
-  if (GameController* gc = GameController::Get()) gc->AddScore(rules::VictimValue(type));
-}
-
-void Qizi::KillEnemy() {
-  GameController* gc = GameController::Get();
-  if (!gc) return;
-  if (gc->mode == 3) {
-    RefreshKillNumberAndLevel();
-    gc->SupplyQizis();
-  }
-  AchivementProcess();
-}
-
 eng::GameObject* Qizi::MatchingMarker() const {
   const eng::Vec3 p = gameObject()->position();
   for (const eng::ObjectHandle& h : selectedList) {
@@ -298,35 +320,24 @@ eng::GameObject* Qizi::MatchingMarker() const {
   return nullptr;
 }
 
-void Qizi::CaptureOnto(eng::GameObject* marker, rules::Cell victim, bool addLevel) {
+void Qizi::AnalyzeTargetSelected() {
   GameController* gc = GameController::Get();
-  Qizi* prey = gc ? gc->At(victim.x, victim.y) : nullptr;
-  // No piece to kill means no move: a landing is only ever earned by a kill.
-  if (!marker || !prey || prey == this) {
-    ReturnToOwnHole();
-    return;
-  }
-  const rules::Cell to = MarkerHole(marker);
-  if (!InRange4Luozi(to.x, to.y)) {
-    ReturnToOwnHole();
-    return;
-  }
+  if (!gc) return;
+  const rules::Board kinds = gc->Current().board.Kinds();
+  for (const rules::Landing& l : rules::LandingsFor(kinds, {indexX, indexY}, type)) CreateTargetSelected(l.to.x, l.to.y);
+}
 
-  gc->BeforeMove();
-  prey->AddScoreOnBeEated();
-  eng::Engine::Get().Destroy(prey->gameObject());
-  gc->qiziLists[victim.x][victim.y].reset();
-
-  gc->qiziLists[indexX][indexY].reset();
-  gc->qiziLists[to.x][to.y] = gameObject();
-  SetIndexs(to.x, to.y);
-  const eng::Vec3 m = marker->position();
-  gameObject()->SetPosition({m.x, m.y, 0});
-
-  if (addLevel) gc->AddScore(level);
-  sound::Luozi();
-  KillEnemy();
-  gc->AfterMove();
+// A value no kind has neither moves nor goes back.
+void Qizi::moveAction() {
+  const PieceKind* k = FindKind(type);
+  if (!k) return;
+  GameController* gc = GameController::Get();
+  eng::GameObject* marker = MatchingMarker();
+  const rules::Cell from{indexX, indexY};
+  const rules::Cell to = marker ? MarkerHole(marker) : from;
+  // A landing is only ever earned by a kill, and the controller plays only
+  // a move the rules allow from where it stands.
+  if (!marker || !gc || !InRange4Luozi(to.x, to.y) || !gc->Play({from, to, k->victim(from, to)})) ReturnToOwnHole();
 }
 
 void Qizi::ReturnToOwnHole() {
@@ -334,14 +345,77 @@ void Qizi::ReturnToOwnHole() {
   gameObject()->SetPosition(HolePosition(indexX, indexY));
 }
 
-rules::Board Qizi::KindBoard() const {
-  rules::Board b = rules::EmptyBoard();
+void Qizi::ShowLabels() {
+  SetLabel(gameObject(), child::kPieceLevel, "等级：" + std::to_string(int(level)));
+  SetLabel(gameObject(), child::kPieceKillNumber, "杀敌数：" + std::to_string(int(killNumer)));
+}
+
+void Qizi::ShowKill(const board::Events& ev) {
+  if (!ev.counted) return;
+  if (ev.promoted) {
+    ShowPromotion(ev.promoted->kind);
+    return;
+  }
+  // Every kill from the tenth on plays the sound.
+  if (ev.levelled) {
+    if (eng::Trail* trail = myTrail.get()) trail->startColor = LevelColor(ev.level);
+    sound::Bianshen();
+    if (ev.kills < 20)
+      if (eng::GameObject* fx = gameObject()->Find(child::kLevelGlow)) fx->SetActive(true);
+  }
+  ShowLabels();
+}
+
+void Qizi::ShowPromotion(int kind) {
   GameController* gc = GameController::Get();
-  if (!gc) return b;
-  for (int x = 0; x < 7; ++x)
-    for (int y = 0; y < 7; ++y)
-      if (const Qizi* q = gc->At(x, y)) b[x][y] = q->type;
-  return b;
+  if (!gc) return;
+  sound::Bianshen();
+  PlayFireCircleSpecialEffect();
+  const eng::Vec3 at = gameObject()->position();
+  eng::GameObject* promoted =
+      eng::Engine::Get().Instantiate(gc->PrefabFor(kind), gc->gameObject(), {at.x, at.y, 0}, gameObject()->name);
+  if (Qizi* q = promoted->GetComponent<Qizi>()) q->SetIndexs(indexX, indexY);
+  const bool onBoard = gc->qiziLists[indexX][indexY].get() == gameObject();
+  eng::Engine::Get().Destroy(gameObject());
+  // The soldier leaves the grid in the same step as the newcomer takes its cell.
+  if (onBoard) gc->qiziLists[indexX][indexY].Show(promoted);
+}
+
+void Qizi::RefreshKillNumberAndLevel() {
+  GameController* gc = GameController::Get();
+  if (!gc || !ModelPiece()) return;
+  ShowKill(gc->Commit(board::CountKill(gc->Current(), {indexX, indexY}, eng::RandomInt)));
+}
+
+void Qizi::Dianjiang() {
+  GameController* gc = GameController::Get();
+  if (!gc) return;
+  if (!ModelPiece()) {  // not on the board: only the piece changes
+    const std::vector<int> kinds = board::PromotedKinds();
+    ShowPromotion(kinds[eng::RandomInt(0, int(kinds.size()) - 1)]);
+    return;
+  }
+  const board::Events ev = gc->Commit(board::Promote(gc->Current(), {indexX, indexY}, eng::RandomInt));
+  if (ev.promoted) ShowPromotion(ev.promoted->kind);
+}
+
+void Qizi::AchivementProcess() {
+  GameController* gc = GameController::Get();
+  if (!gc) return;
+  achievements::KillFacts facts = board::FactsOf(gc->Current());
+  facts.killerLevel = level;
+  facts.killerType = type;
+  gc->Award(facts);
+}
+
+void Qizi::SetProgress(int newLevel, int kills) {
+  level = newLevel;
+  killNumer = kills;
+  if (newLevel >= 2)
+    if (eng::Trail* trail = myTrail.get()) trail->startColor = LevelColor(newLevel);
+  // The glow lights at the tenth kill and stays.
+  if (eng::GameObject* fx = gameObject()->Find(child::kLevelGlow)) fx->SetActive(kills >= 10);
+  ShowLabels();
 }
 
 }  // namespace zorvat

@@ -4,26 +4,49 @@
 #include "engine/engine.h"
 #include "engine/sprite.h"
 #include "engine/trail.h"
+#include "game/board/game_state.h"
 #include "game/board/rules.h"
 
 namespace zorvat {
 
 class GameController;
+class Qizi;
 
 // Where the primary pointer is on the board's plane: its screen position at
 // depth 0 through the main camera, then back by the camera's depth, so a held
 // piece or token stays at z = 0 under the pointer's exact point.
 eng::Vec3 PointerOnBoardPlane();
 
-// The component on every piece: kind, hole, level, kill count; selection,
-// landing markers, drag and release, trail, fire-circle effect.
+// A piece's level or kill count. While the piece stands on the board it is
+// the controller's position that holds the value: reading reads it there and
+// writing writes it there. Off the board (a template being built) the piece
+// keeps it itself.
+class PieceStat {
+ public:
+  PieceStat(Qizi* owner, int solver::Piece::*field, int initial) : owner_(owner), field_(field), local_(initial) {}
+  PieceStat(const PieceStat&) = delete;
+  PieceStat& operator=(const PieceStat& o) { return *this = int(o); }
+  operator int() const;
+  PieceStat& operator=(int v);
+  PieceStat& operator++() { return *this = int(*this) + 1; }
+
+ private:
+  friend class Qizi;
+  Qizi* owner_;
+  int solver::Piece::*field_;
+  int local_;
+};
+
+// The view of one piece: it follows the controller's position (kind, hole,
+// level, kill count) and turns the pointer's and the keys' drags into moves
+// for the controller; selection, landing markers, trail, effects.
 class Qizi : public eng::Component {
  public:
   int type = 0;  // a kind of kinds.h: 0 soldier, 1 chariot, 2 horse, 3 cannon
   bool isClick = false;
   int indexX = 0, indexY = 0;
-  int level = 1;
-  int killNumer = 0;
+  PieceStat level{this, &solver::Piece::level, 1};
+  PieceStat killNumer{this, &solver::Piece::kills, 0};
   eng::Template selectedPrefab;
   eng::Template selected2Prefab;
   eng::ObjectHandle currentSelecte;
@@ -61,40 +84,36 @@ class Qizi : public eng::Component {
   bool IsPointerOverGameObject(eng::Vec2 screenPosition) const;
   bool InRange4Luozi(int x, int y) const;
   void CreateTargetSelected(int indexX, int indexY);
-  // Marks the landings and makes the release of this piece's kind (its row).
+  // Marks the landings of this piece's kind (its row) on the controller's board.
   void AnalyzeTargetSelected();
+  // The release: the marker under the piece names the move, which the
+  // controller plays; without one the piece goes back.
   void moveAction();
   void PlayFireCircleSpecialEffect();
 
-  // Each kind's landings and release; the generic two above read the row.
-  void AnalyzeTargetSelectedForZu();
-  void moveZuAction();
-  void AddScoreOnBeEated();
-  void KillEnemy();
-  void AnalyzeTargetSelectedForJu();
-  void moveJuAction();
-  void AnalyzeTargetSelectedForMa();
-  void moveMaAction();
-  void AnalyzeTargetSelectedForPao();
-  void movePaoAction();
-  // Kill count, level, promotion.
+  // The model's kill count, level and promotion of this piece, run alone,
+  // and what a view shows of them.
   void RefreshKillNumberAndLevel();
   void Dianjiang();
-  // Achievements after a kill.
+  // Achievements for a kill by this piece, on the controller's position.
   void AchivementProcess();
 
-  // Pieces of the release that every kind shares.
+  // What this piece shows of a kill it made (count, level, promotion).
+  void ShowKill(const board::Events& ev);
+  // Replaced by a piece of `kind` in its hole; this one goes.
+  void ShowPromotion(int kind);
+
   // The first landing marker within 0.5 of the piece in x and in y (strict).
   eng::GameObject* MatchingMarker() const;
-  // Scores and destroys the piece in `victim`, moves this piece onto
-  // `marker` in grid and scene, adds this piece's level when `addLevel`,
-  // plays the landing sound and reports the kill.
-  void CaptureOnto(eng::GameObject* marker, rules::Cell victim, bool addLevel);
   // Return sound, back onto the own hole; nothing else changes.
   void ReturnToOwnHole();
-  // The controller's grid as a board of kinds.
-  rules::Board KindBoard() const;
   int panelSide_ = -1;  // which place beside the piece the held panel took
+
+ private:
+  friend class PieceStat;
+  // This piece's cell in the controller's position, when it stands there.
+  solver::Piece* ModelPiece() const;
+  void ShowLabels();
 };
 
 }  // namespace zorvat

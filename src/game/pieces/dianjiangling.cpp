@@ -96,17 +96,13 @@ void Dianjiangling::LetGo() {
   const eng::Vec3 at = gameObject()->position();
   const rules::Cell hole = rules::TokenDropCell(at.x, at.y);
 
-  Qizi* target = nullptr;
-  if (gc && !gc->IsOutOfRange4Luozi(hole.x, hole.y)) target = gc->At(hole.x, hole.y);
-  const PieceKind* kind = target ? FindKind(target->type) : nullptr;
-  if (!kind || !kind->promotable) {
+  // The controller promotes what the position holds there, or nothing.
+  if (!gc || gc->IsOutOfRange4Luozi(hole.x, hole.y) || !gc->SpendToken(hole)) {
     gameObject()->SetPosition(SlotPosition());
     sound::Huizi();
     return;
   }
 
-  gc->BeforeMove();
-  target->Dianjiang();
   if (index >= 0 && index < kSlots) gc->dianjianglingLists[index].reset();
   ShowAd();
   TidyDianjianglingList();

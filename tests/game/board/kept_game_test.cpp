@@ -115,3 +115,44 @@ TEST_F(KeptGameTest, FinishedOrDamagedKeptGamesAreNotOffered) {
 
 }  // namespace
 }  // namespace zorvat::testing
+
+namespace zorvat::testing {
+namespace {
+
+// Undo goes on across 继续上局, through 返回 or a new start alike, back to
+// the opening; a game undone to its opening is not kept.
+TEST_F(KeptGameTest, UndoGoesOnAcrossContinueBackToTheOpening) {
+  for (int mode = 1; mode <= 2; ++mode) {
+    SCOPED_TRACE(mode);
+    Load(mode);
+    std::vector<GameRecord> before;
+    for (int i = 0; i < 4; ++i) {
+      before.push_back(gc->Record());
+      PlayFirstMove();
+    }
+    ASSERT_TRUE(app.Tap("Canvas/TopBar/BackButton"));  // 返回, then the mode again
+    app.Step();
+    Load(mode);
+    ASSERT_TRUE(app.Tap("Canvas/ContinueButton"));
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(gc->undoButton->interactable);
+      ASSERT_TRUE(app.Tap("Canvas/UndoButton"));
+      const GameRecord& want = before[before.size() - 1 - i];
+      EXPECT_EQ(gc->Record().board, want.board);
+      EXPECT_EQ(gc->Record().score, want.score);
+      if (i == 1) {  // an undo is kept too: the next start goes on from here
+        Load(mode);
+        ASSERT_TRUE(app.Tap("Canvas/ContinueButton"));
+        EXPECT_EQ(gc->Record().board, want.board);
+      }
+    }
+    EXPECT_FALSE(gc->undoButton->interactable);
+    EXPECT_EQ(Kept(mode), "");
+    Load(mode);
+    EXPECT_FALSE(Offered());
+  }
+}
+
+}  // namespace
+}  // namespace zorvat::testing

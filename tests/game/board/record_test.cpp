@@ -97,6 +97,54 @@ TEST(GameRecord, DamagedOrForeignTextIsRefused) {
   }
 }
 
+// The way back is kept as the opening and the moves since; it must lead,
+// move by legal move, to the game it comes with.
+TEST(GameRecord, HistoryRoundTripsAndMustLeadToTheGame) {
+  std::vector<GameRecord> past{Opening()};
+  for (int i = 0; i < 3; ++i) {
+    GameRecord next = past.back();
+    const solver::Move m = solver::LegalMoves(next.board).front();
+    next.score += rules::KillScore(next.board.cells[m.from.x][m.from.y].kind, 1,
+                                   next.board.cells[m.victim.x][m.victim.y].kind);
+    next.board = solver::Apply(next.board, m, solver::Mode::kNormal);
+    past.push_back(next);
+  }
+  const GameRecord now = past.back();
+  past.pop_back();
+  const std::string text = EncodeKept(now, 1, past);
+  std::vector<GameRecord> back;
+  std::string why;
+  const auto r = DecodeKept(text, 1, &why, &back);
+  ASSERT_TRUE(r) << why << " in " << text;
+  EXPECT_EQ(r->board, now.board);
+  ASSERT_EQ(back.size(), past.size());
+  for (size_t i = 0; i < past.size(); ++i) {
+    EXPECT_EQ(back[i].board, past[i].board) << i;
+    EXPECT_EQ(back[i].score, past[i].score) << i;
+  }
+  // A history that is no line of moves to this game is not written.
+  std::vector<GameRecord> wrong = past;
+  wrong.erase(wrong.begin() + 1);
+  EXPECT_EQ(EncodeKept(now, 1, wrong), EncodeKept(now, 1));
+
+  const size_t moves = text.find("moves=") + 6;
+  auto replaced = [&](size_t at, const std::string& to) { return std::string(text).replace(at, to.size(), to); };
+  const std::string refused[] = {
+      replaced(moves, "3"),                                  // not a legal move there
+      replaced(moves, "9"),                                  // off the grid
+      text.substr(0, moves),                                 // no moves
+      text + ",",                                            // an empty move
+      text + ",333231",                                      // one move more than leads to the game
+      std::string(text).replace(text.find("score="), 7, "score=9"),  // another score at the end
+      std::string(text).replace(text.find("start=0"), 7, "start=1"),
+      std::string(text).replace(text.find("mode=1"), 6, "mode=3"),   // the endless mode keeps no history
+  };
+  for (const std::string& t : refused) {
+    SCOPED_TRACE(t);
+    EXPECT_FALSE(DecodeKept(t, t.find("mode=3") != std::string::npos ? 3 : 1, &why));
+  }
+}
+
 TEST(GameRecord, FinishedWhenNoMoveIsLeft) {
   GameRecord one;
   one.board.cells[3][3].kind = kZu;

@@ -42,6 +42,13 @@ class StoreTest : public BoardTest {
     EXPECT_TRUE(q.OpenReadOnly(path));
     return q.GetText(key);
   }
+  // The kept game's position, without the moves that led to it.
+  std::string KeptPosition(int mode) {
+    std::string why;
+    auto kept = DecodeKept(StoredText(prefkey::KeptGame(mode)), mode, &why);
+    EXPECT_TRUE(kept) << why;
+    return kept ? EncodeKept(*kept, mode) : std::string();
+  }
   std::string Best() { return app.Text("Canvas/ScorePanel/BestScoreText"); }
   std::string ScoreLabel() { return app.Text("Canvas/ScorePanel/ScoreText"); }
 
@@ -62,7 +69,7 @@ TEST_F(StoreTest, OneMoveIsOneTransaction) {
     PlayFirstMove();  // a new best and the kept game
     EXPECT_EQ(disk.syncs - before, one);
     EXPECT_EQ(Stored(prefkey::BestScore(mode)), gc->score);
-    EXPECT_EQ(StoredText(prefkey::KeptGame(mode)), EncodeKept(gc->Record(), mode));
+    EXPECT_EQ(KeptPosition(mode), EncodeKept(gc->Record(), mode));
   }
 }
 
@@ -98,7 +105,7 @@ TEST_F(StoreTest, AFullDiskIsSaidOnceTheStoredBestIsShownAndTheNextMoveStoresEve
     EXPECT_EQ(Line(), StoreTroubleLine(Trouble::kRecovered));
     EXPECT_EQ(Best(), "最高分：7");
     EXPECT_EQ(Stored("BS1"), 7);
-    EXPECT_EQ(StoredText("KeptGame1"), EncodeKept(gc->Record(), 1));
+    EXPECT_EQ(KeptPosition(1), EncodeKept(gc->Record(), 1));
   }
 }
 
@@ -108,6 +115,7 @@ TEST_F(StoreTest, ARestartOnAFullDiskIsSaidAndTheGameGivenUpIsForgottenByTheNext
   PlayFirstMove();
   disk.full = true;
   ASSERT_TRUE(app.Tap("Canvas/RestartButton"));
+  ASSERT_TRUE(app.Tap("Canvas/ConfirmPanel/Panel/ConfirmButton"));  // a game in progress asks first
   EXPECT_EQ(Line(), StoreTroubleLine(Trouble::kFull));
   disk.full = false;
   EXPECT_NE(StoredText("KeptGame1"), "") << "what the screen said: not forgotten yet";

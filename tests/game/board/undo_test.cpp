@@ -63,6 +63,7 @@ TEST_F(UndoTest, RestartClearsTheHistoryAndTheEndlessModeHasNoUndo) {
   PlayFirstMove();
   ASSERT_TRUE(UndoEnabled());
   ASSERT_TRUE(app.Tap("Canvas/RestartButton"));
+  ASSERT_TRUE(app.Tap("Canvas/ConfirmPanel/Panel/ConfirmButton"));  // a game in progress asks first
   EXPECT_FALSE(UndoEnabled());
   app.engine().PressKey({eng::Engine::Key::kLetter, 'u'});
   app.Step();
@@ -75,6 +76,63 @@ TEST_F(UndoTest, RestartClearsTheHistoryAndTheEndlessModeHasNoUndo) {
   app.engine().PressKey({eng::Engine::Key::kLetter, 'u'});
   app.Step();
   EXPECT_EQ(gc->Record().board, after.board);
+}
+
+}  // namespace
+}  // namespace zorvat::testing
+
+namespace zorvat::testing {
+namespace {
+
+class RedoTest : public BoardTest {
+ protected:
+  bool Enabled(const char* path) {
+    eng::GameObject* o = app.Find(path);
+    auto* b = o ? o->GetComponent<eng::Button>() : nullptr;
+    return b && b->interactable;
+  }
+};
+
+// 重做 walks forward along what undo took back, by button or key, and a new
+// move ends that line.
+TEST_F(RedoTest, RedoReplaysWhatUndoTookBackUntilANewMove) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Load(mode);
+    EXPECT_FALSE(Enabled("Canvas/RedoButton"));
+    std::vector<GameRecord> after;
+    for (int i = 0; i < 3; ++i) {
+      PlayFirstMove();
+      after.push_back(gc->Record());
+    }
+    ASSERT_TRUE(app.Tap("Canvas/UndoButton"));
+    ASSERT_TRUE(app.Tap("Canvas/UndoButton"));
+    ASSERT_TRUE(Enabled("Canvas/RedoButton"));
+    ASSERT_TRUE(app.Tap("Canvas/RedoButton"));
+    EXPECT_EQ(gc->Record().board, after[1].board);
+    EXPECT_EQ(gc->Record().score, after[1].score);
+    EXPECT_EQ(CountUnderController<Qizi>(), after[1].board.Count());
+    app.engine().PressKey({eng::Engine::Key::kLetter, 'r'});
+    app.Step();
+    EXPECT_EQ(gc->Record().board, after[2].board);
+    EXPECT_EQ(app.Text("Canvas/ScorePanel/ScoreText"), "积分：" + std::to_string(after[2].score));
+    EXPECT_FALSE(Enabled("Canvas/RedoButton"));
+    // The redone game is the kept one.
+    std::string why;
+    const auto kept = DecodeKept(app.prefs().GetText("KeptGame" + std::to_string(mode)), mode, &why);
+    ASSERT_TRUE(kept) << why;
+    EXPECT_EQ(kept->board, after[2].board);
+
+    ASSERT_TRUE(app.Tap("Canvas/UndoButton"));
+    PlayFirstMove();  // another way on: nothing left to redo
+    EXPECT_FALSE(Enabled("Canvas/RedoButton"));
+    const GameRecord played = gc->Record();
+    app.engine().PressKey({eng::Engine::Key::kLetter, 'r'});
+    app.Step();
+    EXPECT_EQ(gc->Record().board, played.board);
+  }
+  Load(3);
+  EXPECT_EQ(app.Find("Canvas/RedoButton"), nullptr);
 }
 
 }  // namespace
