@@ -15,6 +15,8 @@
 
 #include "app/options.h"
 #include "app/warm_up.h"
+#include "assets/art.h"
+#include "contract/screen.h"
 #include "engine/backend/sdl/sdl_app.h"
 #include "engine/engine.h"
 #include "engine/files.h"
@@ -209,6 +211,8 @@ int RunMain(int argc, char** argv) {
   win.fontPath = config.fontPath;
   win.serifFontPath = config.serifFontPath;
   win.fontCacheFile = dataDir + "/fonts.cache";
+  // A window of another shape than the screen shows the backdrop continued.
+  app.surround = [](int w, int h) { return art::BackgroundAround(screen::kWidth, screen::kHeight, w, h); };
   std::string error;
   if (!app.Init(win, error)) {
     eng::log::Error(error);

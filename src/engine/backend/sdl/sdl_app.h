@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/backend/sdl/fonts.h"
+#include "engine/backend/sdl/renderer.h"
 #include "engine/draw_list.h"
 #include "engine/engine.h"
 
@@ -71,6 +72,14 @@ class SdlApp {
 
   // Called once, after the first picture is on screen.
   std::function<void()> onFirstFrame;
+  // The picture behind the screen when the window's shape differs from the
+  // screen's: w x h logical pixels, the screen's backdrop continued around
+  // its centred self. Unset: dark margins. Set it before Init.
+  std::function<ImagePtr(int w, int h)> surround;
+
+  // Window points along each edge that the screen keeps clear of (a
+  // phone's notch and rounded corners); the backdrop still fills them.
+  void SetSafeArea(float left, float top, float right, float bottom);
 
   SDL_Window* window() const { return window_; }
   SDL_Renderer* renderer() const { return renderer_; }
@@ -81,6 +90,11 @@ class SdlApp {
  private:
   void UpdateOutputScale();
   void ResetRenderer();
+  // Device pixels, window coordinates and 0..1 finger positions to the
+  // logical screen; false outside it (in the margins).
+  bool ToScreen(float px, float py, Vec2& out) const;
+  bool WindowToScreen(int x, int y, Vec2& out) const;
+  bool FingerToScreen(float x, float y, Vec2& out) const;
 
   bool sdlInit_ = false;
   bool ttfInit_ = false;
@@ -93,6 +107,9 @@ class SdlApp {
   std::unique_ptr<DrawListRenderer> draw_;
   DrawList list_;
   bool redraw_ = true;
+  float pixelsPerPointX_ = 1, pixelsPerPointY_ = 1;
+  Insets safe_;
+  long surroundSize_ = 0;  // pixels of the surround made for the current fit
   int64_t activeFinger_ = -1;
   bool fingerDown_ = false;
   bool mouseDown_ = false;  // the mouse holds the one pointer
