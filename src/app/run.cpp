@@ -33,7 +33,10 @@
 #include "app/game_window.h"
 
 #ifdef __EMSCRIPTEN__
+#include <SDL.h>
 #include <emscripten.h>
+
+#include "engine/modal.h"
 #endif
 
 namespace zorvat::app {
@@ -136,6 +139,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zorvat_label_text(const char* path) 
   if (const eng::GameObject* o = g_browserSession->engine->Find(path))
     if (const auto* l = o->GetComponent<eng::Label>()) text = l->text;
   return text.c_str();
+}
+// For the browser tests: 1 while a press holds the game's pointer.
+extern "C" EMSCRIPTEN_KEEPALIVE int zorvat_pointer_held() {
+  return g_browserSession && g_browserSession->engine && g_browserSession->engine->pointerHeld() ? 1 : 0;
+}
+// The page's safe area (CSS pixels along each edge, see tools/web/index.html):
+// the screen keeps inside it.
+extern "C" EMSCRIPTEN_KEEPALIVE void zorvat_set_safe_area(float left, float top, float right, float bottom) {
+  if (g_browserSession && g_browserSession->app) g_browserSession->app->SetSafeArea(left, top, right, bottom);
+}
+// The browser's back: 0 when the game has nothing to go back from (the main
+// menu with no panel open), so the page goes back; else the game gets a back
+// press, as Escape is on the desktop, in its next frame, and 1.
+extern "C" EMSCRIPTEN_KEEPALIVE int zorvat_back() {
+  if (!g_browserSession || !g_browserSession->engine) return 0;
+  const eng::Engine& engine = *g_browserSession->engine;
+  if (engine.currentScene() == kDefaultScene && !eng::AnyModalOpen(engine)) return 0;
+  SDL_Event back{};
+  back.type = SDL_KEYDOWN;
+  back.key.keysym.sym = SDLK_AC_BACK;
+  SDL_PushEvent(&back);
+  return 1;
 }
 #endif
 

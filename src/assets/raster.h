@@ -88,7 +88,7 @@ class CoarseField {
  public:
   template <class F>
   CoarseField(int w, int h, int step, F&& f)
-      : step_(step), inv_(1.0f / float(step)), gw_(w / step + 2), gh_(h / step + 2) {
+      : inv_(1.0f / float(step)), gw_(w / step + 2), gh_(h / step + 2) {
     v_.resize(size_t(gw_) * gh_);
     for (int j = 0; j < gh_; ++j)
       for (int i = 0; i < gw_; ++i) v_[size_t(j) * gw_ + i] = f(float(i * step), float(j * step));
@@ -120,7 +120,6 @@ class CoarseField {
   }
 
  private:
-  int step_;
   float inv_;
   int gw_, gh_;
   std::vector<float> v_;

@@ -196,6 +196,13 @@ TEST_F(SdlAppTest, MarginsShowTheSurround) {
     made = img;
     return img;
   });
+  // Made on a thread: the first frame does not wait for it.
+  ASSERT_TRUE(app->Present(headless->engine(), true));
+  for (int i = 0; i < 500 && !app->surroundShown(); ++i) {
+    SDL_Delay(10);
+    app->Present(headless->engine(), false);
+  }
+  ASSERT_TRUE(app->surroundShown());
   ASSERT_TRUE(app->Present(headless->engine(), true));
   ASSERT_NE(made, nullptr);
   EXPECT_GE(made->width, 1080);

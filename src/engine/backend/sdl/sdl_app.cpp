@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "engine/backend/sdl/fonts.h"
@@ -103,6 +104,7 @@ SdlApp::SdlApp() {
 }
 
 SdlApp::~SdlApp() {
+  if (job_) job_->thread.join();
   draw_.reset();
   fonts_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -205,25 +207,49 @@ void SdlApp::UpdateOutputScale() {
   const Insets keep{safe_.left * pixelsPerPointX_, safe_.top * pixelsPerPointY_, safe_.right * pixelsPerPointX_,
                     safe_.bottom * pixelsPerPointY_};
   const Fit fit = FitScreen(logicalWidth_, logicalHeight_, ow, oh, keep);
-  if (fit == draw_->fit() && (surroundSize_ != 0 || !fit.margins() || !surround)) return;
-  draw_->SetFit(fit);
-  surroundSize_ = 0;
+  if (!(fit == draw_->fit())) draw_->SetFit(fit);
   if (!fit.margins() || !surround) {
-    draw_->SetSurround(nullptr, 0, 0);
+    wantW_ = wantH_ = 0;
+    if (haveW_) draw_->SetSurround(nullptr, 0, 0);
+    haveW_ = haveH_ = 0;
     return;
   }
   // Whole logical pixels each side, one more than the margin, so the
   // picture covers the output and its grid meets the screen's exactly.
   const float right = fit.ow - fit.vx - fit.vw, below = fit.oh - fit.vy - fit.vh;
-  const int mx = int(std::ceil(std::max(fit.vx, right) / fit.scale)) + 1;
-  const int my = int(std::ceil(std::max(fit.vy, below) / fit.scale)) + 1;
-  ImagePtr picture = surround(logicalWidth_ + 2 * mx, logicalHeight_ + 2 * my);
-  if (picture) {
-    draw_->SetSurround(picture, (picture->width - logicalWidth_) / 2, (picture->height - logicalHeight_) / 2);
-    surroundSize_ = long(picture->width) * picture->height;
-  } else {
-    draw_->SetSurround(nullptr, 0, 0);
+  wantW_ = logicalWidth_ + 2 * (int(std::ceil(std::max(fit.vx, right) / fit.scale)) + 1);
+  wantH_ = logicalHeight_ + 2 * (int(std::ceil(std::max(fit.vy, below) / fit.scale)) + 1);
+  if (wantW_ != haveW_ || wantH_ != haveH_) StartSurround();
+}
+
+// The surround is drawn on a thread of its own (a large one takes longer
+// than a frame): the first frame does not wait for it, and until it comes
+// the margins show the last one, or the clear colour.
+void SdlApp::StartSurround() {
+  if (job_ || !wantW_) return;
+  job_ = std::make_unique<SurroundJob>();
+  job_->w = wantW_, job_->h = wantH_;
+  job_->thread = std::thread([job = job_.get(), make = surround] {
+    job->picture = make(job->w, job->h);
+    job->done = true;
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  });
+}
+
+void SdlApp::TakeSurround() {
+  if (!job_ || !job_->done) return;
+  job_->thread.join();
+  std::unique_ptr<SurroundJob> job = std::move(job_);
+  if (job->picture && job->w == wantW_ && job->h == wantH_) {
+    draw_->SetSurround(job->picture, (job->picture->width - logicalWidth_) / 2,
+                       (job->picture->height - logicalHeight_) / 2);
+    haveW_ = wantW_, haveH_ = wantH_;
+    redraw_ = true;
   }
+  // The window changed meanwhile: the size it has now.
+  if (wantW_ != haveW_ || wantH_ != haveH_) StartSurround();
 }
 
 void SdlApp::SetSafeArea(float left, float top, float right, float bottom) {
@@ -253,7 +279,7 @@ bool SdlApp::FingerToScreen(float x, float y, Vec2& out) const {
 void SdlApp::ResetRenderer() {
   // The device lost its textures; start the caches afresh.
   draw_ = std::make_unique<DrawListRenderer>(renderer_, fonts_);
-  surroundSize_ = 0;
+  haveW_ = haveH_ = 0;
   UpdateOutputScale();
   redraw_ = true;
 }
@@ -366,6 +392,9 @@ bool SdlApp::HandleEvent(Engine& engine, const SDL_Event& e) {
 bool SdlApp::Present(Engine& engine, bool force) {
   // Cheap when nothing changed; catches a size SDL changed without an event.
   UpdateOutputScale();
+  TakeSurround();
+  force = force || redraw_;
+  redraw_ = false;
   BuildDrawList(engine, list_);
   if (!force && draw_->SameAsLast(list_)) return false;
   // Forced: what the window showed may be gone, so repaint it all.

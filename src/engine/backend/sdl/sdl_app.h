@@ -1,8 +1,10 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/backend/sdl/fonts.h"
@@ -85,6 +87,8 @@ class SdlApp {
   SDL_Renderer* renderer() const { return renderer_; }
   const std::shared_ptr<FontLibrary>& fonts() const { return fonts_; }
   long presentedFrames() const { return presented_; }
+  // True once the margins show the surround made for the window's shape.
+  bool surroundShown() const { return haveW_ && haveW_ == wantW_ && haveH_ == wantH_; }
   long engineFrames() const { return frames_; }
 
  private:
@@ -109,7 +113,17 @@ class SdlApp {
   bool redraw_ = true;
   float pixelsPerPointX_ = 1, pixelsPerPointY_ = 1;
   Insets safe_;
-  long surroundSize_ = 0;  // pixels of the surround made for the current fit
+  // The surround: the size the fit wants, the size shown, the one drawing.
+  struct SurroundJob {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    ImagePtr picture;
+    int w = 0, h = 0;
+  };
+  void StartSurround();
+  void TakeSurround();
+  int wantW_ = 0, wantH_ = 0, haveW_ = 0, haveH_ = 0;
+  std::unique_ptr<SurroundJob> job_;
   int64_t activeFinger_ = -1;
   bool fingerDown_ = false;
   bool mouseDown_ = false;  // the mouse holds the one pointer
