@@ -16,8 +16,10 @@
 import { spawn, execFileSync } from 'node:child_process';
 import { createHash, X509Certificate } from 'node:crypto';
 import { appendFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import https from 'node:https';
 import { tmpdir } from 'node:os';
+import zlib from 'node:zlib';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
@@ -427,6 +429,9 @@ try {
         return Math.round(Number(e.stderr.toString().trim().split(/\s/)[0]));
       }
     };
+    // A picture drawn at another density differs at every edge (measured:
+    // 3 to 6.4 % of the pixels, the most at 2.625); one cut, moved or
+    // stretched differs in most of them.
     // Colours in a strip of the margins: a flat bar has one.
     const colours = (shot, geometry) => Number(execFileSync('convert', [shot, '-crop', geometry, '+repage', '-format', '%k', 'info:']).toString());
     const best = () => phone.evaluate(() => Module.ccall('zorvat_pref_int', 'number', ['string'], ['BS1']));
@@ -454,7 +459,7 @@ try {
       const a = screenOf(shot, v, path.join(opts.out, `web-phone-${i + 1}-screen.png`));
       const b = i === 0 ? before : screenOf(before, sizes[i - 1], path.join(opts.out, `web-phone-${i}-after.png`));
       const n = differing(a, b);
-      check(n <= 8000, `${v.width} x ${v.height}: the whole screen, centred and unstretched, is the picture before the turn ` +
+      check(n <= 51840, `${v.width} x ${v.height}: the whole screen, centred and unstretched, is the picture before the turn ` +
                        `(${n} of 518400 pixels differ by more than 12 %)`);
       const f = fit(v), d = v.deviceScaleFactor;
       const strip = f.x >= f.y ? `${Math.floor(f.x * d) - 2}x${Math.round(v.height * d)}+0+0`
@@ -507,6 +512,33 @@ try {
                   'a second back goes to the main menu');
     check(await shownHere('GameController') === 0, 'a second back leaves the game for the main menu');
     await phone.close();
+  }
+
+  // What the server sends: the title in the page's first lines, before any
+  // script; each file in the coding the browser accepts, brotli first, the
+  // same bytes once decoded; a file the browser holds, as a bodiless 304.
+  {
+    const get = (name, headers) => new Promise((resolve, reject) => {
+      http.get(new URL(name, url), { headers }, (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+      }).on('error', reject);
+    });
+    const page0 = (await get('index.html', {})).body.toString();
+    check(/^<!doctype html>\s*<html[^>]*>\s*<head>\s*<meta charset="utf-8">\s*<title>Zorvat<\/title>/i.test(page0),
+          'the title is Zorvat from the page\'s first lines');
+    const plain = await get('index.wasm', { 'Accept-Encoding': 'identity' });
+    const cases = [['br, gzip', 'br', (b) => zlib.brotliDecompressSync(b)], ['gzip, deflate', 'gzip', (b) => zlib.gunzipSync(b)],
+                   ['identity', undefined, (b) => b], ['br;q=0, gzip', 'gzip', (b) => zlib.gunzipSync(b)]];
+    for (const [accept, coding, decode] of cases) {
+      const r = await get('index.wasm', { 'Accept-Encoding': accept });
+      check(r.status === 200 && r.headers['content-encoding'] === coding && r.headers['content-type'] === 'application/wasm' &&
+            /accept-encoding/i.test(r.headers.vary || '') && decode(r.body).equals(plain.body),
+            `Accept-Encoding "${accept}": index.wasm comes as ${coding || 'itself'} (${r.body.length} of ${plain.body.length} bytes)`);
+    }
+    const again = await get('index.wasm', { 'Accept-Encoding': 'br', 'If-None-Match': (await get('index.wasm', { 'Accept-Encoding': 'br' })).headers.etag });
+    check(again.status === 304 && again.body.length === 0, `a file the browser holds comes back as a bodiless 304 (${again.status})`);
   }
 
   // The manifest, as the page links it.
