@@ -52,7 +52,8 @@ if (!opts.chromium) {
 }
 
 const site = mkdtempSync(path.join(tmpdir(), 'zorvat-site-'));
-cpSync(opts.site, site, { recursive: true });
+// With their times: a compressed copy older than its file is not sent.
+cpSync(opts.site, site, { recursive: true, preserveTimestamps: true });
 
 const { server, url } = await serveSite(site);
 const origin = new URL(url).origin;
@@ -436,6 +437,11 @@ try {
     const colours = (shot, geometry) => Number(execFileSync('convert', [shot, '-crop', geometry, '+repage', '-format', '%k', 'info:']).toString());
     const best = () => phone.evaluate(() => Module.ccall('zorvat_pref_int', 'number', ['string'], ['BS1']));
     await phone.setViewport({ width: 540, height: 960, deviceScaleFactor: 1 });
+    // Headless chromium has no motor: the page's calls are counted instead.
+    await phone.evaluateOnNewDocument(() => {
+      window.zorvatBuzzes = [];
+      navigator.vibrate = (ms) => { window.zorvatBuzzes.push(ms); return true; };
+    });
     await clearStorage();
     frame = firstFrame(phone);
     await phone.goto(`${url}?scene=NormalModeScene&seed=7`, { waitUntil: 'load' });
@@ -476,6 +482,9 @@ try {
       await phone.touchscreen.touchEnd();
       await sleep(1600);
       check(await best() === i + 1, `${v.width} x ${v.height}: the drag from (${moves[i][0]}) to (${moves[i][1]}) lands (best score ${i + 1})`);
+      const buzzes = await phone.evaluate(() => window.zorvatBuzzes);
+      check(buzzes.length === i + 1 && buzzes.every((ms) => ms > 0 && ms <= 50),
+            `${v.width} x ${v.height}: each capture buzzes the phone briefly (${buzzes.join(', ')} ms)`);
       before = path.join(opts.out, `web-phone-${i + 1}-after-drag.png`);
       await phone.screenshot({ path: before });
     }

@@ -68,7 +68,7 @@ def compress(site, names):
         with open(path + ".gz.tmp", "wb") as f:
             f.write(gzip.compress(data, 9, mtime=0))
         os.replace(path + ".gz.tmp", path + ".gz")
-        subprocess.run(["brotli", "-q", "11", "-f", "-o", path + ".br", path], check=True)
+        subprocess.run(["brotli", "-q", "11", "-f", "-n", "-o", path + ".br", path], check=True)
         got = [len(data)]
         for suffix in (".gz", ".br"):
             n = os.path.getsize(path + suffix)

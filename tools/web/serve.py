@@ -8,7 +8,7 @@ one; another machine on the network needs HTTPS.
 
 A file with a precompressed copy beside it (NAME.br, NAME.gz, written by
 the build) is sent as that copy to a browser that accepts its encoding,
-brotli first. Every answer names its version (ETag, Last-Modified), so a
+brotli first; a copy older than its file (the file edited since) is not. Every answer names its version (ETag, Last-Modified), so a
 browser that holds it gets a bodiless 304."""
 import argparse
 import email.utils
