@@ -70,7 +70,6 @@ class SoftwareScreen {
     if (!surface_) return false;
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
     if (!renderer_) return false;
-    SDL_RenderSetLogicalSize(renderer_, 540, 960);
     draw_ = std::make_unique<eng::sdl::DrawListRenderer>(renderer_, fonts_);
     return true;
   }

@@ -98,7 +98,13 @@ function(zorvat_web_site target)
   add_custom_target(zorvat_web_offline ALL DEPENDS "${_site}/sw.js" "${_site}/manifest.webmanifest")
   target_link_options(${target} PRIVATE
     "SHELL:-s PTHREAD_POOL_SIZE=6"
+    # The adviser's table grows to 192 MB in long searches, so the memory
+    # grows; a fixed heap that large would be asked of every phone at the
+    # start. emcc warns that JavaScript then reads the heap through checked
+    # views: ours reads it only at calls into the page (audio, GL uploads,
+    # the files), where that costs nothing that shows.
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"
+    -Wno-pthreads-mem-growth
     "SHELL:-s INITIAL_MEMORY=134217728"
     "SHELL:-s FETCH=1"
     "SHELL:-s EXIT_RUNTIME=0"

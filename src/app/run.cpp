@@ -16,6 +16,8 @@
 #include "app/data_dir_lock.h"
 #include "app/options.h"
 #include "app/warm_up.h"
+#include "assets/art.h"
+#include "contract/screen.h"
 #include "engine/backend/sdl/sdl_app.h"
 #include "engine/engine.h"
 #include "engine/files.h"
@@ -33,7 +35,10 @@
 #include "app/game_window.h"
 
 #ifdef __EMSCRIPTEN__
+#include <SDL.h>
 #include <emscripten.h>
+
+#include "engine/modal.h"
 #endif
 
 namespace zorvat::app {
@@ -169,6 +174,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zorvat_label_text(const char* path) 
     if (const auto* l = o->GetComponent<eng::Label>()) text = l->text;
   return text.c_str();
 }
+// For the browser tests: 1 while a press holds the game's pointer.
+extern "C" EMSCRIPTEN_KEEPALIVE int zorvat_pointer_held() {
+  return g_browserSession && g_browserSession->engine && g_browserSession->engine->pointerHeld() ? 1 : 0;
+}
+// The page's safe area (CSS pixels along each edge, see tools/web/index.html):
+// the screen keeps inside it.
+extern "C" EMSCRIPTEN_KEEPALIVE void zorvat_set_safe_area(float left, float top, float right, float bottom) {
+  if (g_browserSession && g_browserSession->app) g_browserSession->app->SetSafeArea(left, top, right, bottom);
+}
+// The browser's back: 0 when the game has nothing to go back from (the main
+// menu with no panel open), so the page goes back; else the game gets a back
+// press, as Escape is on the desktop, in its next frame, and 1.
+extern "C" EMSCRIPTEN_KEEPALIVE int zorvat_back() {
+  if (!g_browserSession || !g_browserSession->engine) return 0;
+  const eng::Engine& engine = *g_browserSession->engine;
+  if (engine.currentScene() == kDefaultScene && !eng::AnyModalOpen(engine)) return 0;
+  SDL_Event back{};
+  back.type = SDL_KEYDOWN;
+  back.key.keysym.sym = SDLK_AC_BACK;
+  SDL_PushEvent(&back);
+  return 1;
+}
 #endif
 
 int RunMain(int argc, char** argv) {
@@ -257,6 +284,8 @@ int RunMain(int argc, char** argv) {
   win.fontPath = config.fontPath;
   win.serifFontPath = config.serifFontPath;
   win.fontCacheFile = dataDir + "/fonts.cache";
+  // A window of another shape than the screen shows the backdrop continued.
+  app.surround = [](int w, int h) { return art::BackgroundAround(screen::kWidth, screen::kHeight, w, h); };
   std::string error;
   if (!app.Init(win, error)) {
     eng::log::Error(error);

@@ -44,6 +44,9 @@ eng::ImagePtr Cached(Key key, F&& make) {
 eng::ImagePtr Background(int w, int h) {
   return Cached({Kind::Background, w, h, 0}, [&] { return gen::Background(w, h); });
 }
+eng::ImagePtr BackgroundAround(int w, int h, int outW, int outH) {
+  return gen::BackgroundAround(w, h, outW, outH);
+}
 eng::ImagePtr Board() { return Cached({Kind::Board, 0, 0, 0}, [] { return gen::Board(); }); }
 eng::ImagePtr PieceDisc(DiscRing ring) {
   const int k = ring == DiscRing::Red ? 1 : 0;

@@ -13,6 +13,9 @@ enum class PanelStyle { Paper, Dark, Lacquer, Glass };
 enum class ButtonStyle { Primary, Secondary, Danger, Icon, Link };
 
 eng::ImagePtr Background(int w, int h);  // the screen's backdrop
+// The w x h backdrop continued to outW x outH around its centred self, for
+// the margins of a window of another shape; not kept (each size is new).
+eng::ImagePtr BackgroundAround(int w, int h, int outW, int outH);
 eng::ImagePtr Board();                  // the wooden cross with 33 carved holes; 7.6 world units square
 enum class DiscRing { Ink, Red };
 eng::ImagePtr PieceDisc(DiscRing ring);  // ivory disc with an ink or a red (promoted) ring

@@ -113,16 +113,23 @@ eng::ImagePtr Board() {
   return cv.ToImage("board");
 }
 
-eng::ImagePtr Background(int w, int h) {
+eng::ImagePtr Background(int w, int h) { return BackgroundAround(w, h, w, h); }
+
+eng::ImagePtr BackgroundAround(int w, int h, int outW, int outH) {
   w = ClampSize(w), h = ClampSize(h);
+  outW = std::max(ClampSize(outW), w), outH = std::max(ClampSize(outH), h);
+  // Outer pixel (x, y) is screen pixel (x - ox, y - oy): every formula below
+  // runs on screen coordinates, so the screen's own part is exactly the
+  // screen's backdrop and the rest continues it.
+  const int ox = (outW - w) / 2, oy = (outH - h) / 2;
   // Opaque, so it is written straight into the image without a canvas.
-  auto img = std::make_shared<eng::Image>(w, h);
-  img->debugName = "background";
+  auto img = std::make_shared<eng::Image>(outW, outH);
+  img->debugName = outW == w && outH == h ? "background" : "background-around";
   // Two far ink-wash ridges along the bottom, one height per column; the
   // wall's grain as one noise row, bent per column.
-  std::vector<float> ridgeA(w), ridgeB(w), bend(w);
-  for (int x = 0; x < w; ++x) {
-    float u = float(x) / w;
+  std::vector<float> ridgeA(outW), ridgeB(outW), bend(outW);
+  for (int x = 0; x < outW; ++x) {
+    float u = float(x - ox) / w;
     ridgeA[x] = h * (0.80f - 0.07f * Fbm(u * 3.0f, 0.5f, 3, 11u));
     ridgeB[x] = h * (0.88f - 0.06f * Fbm(u * 4.5f + 7, 1.5f, 3, 12u));
     bend[x] = 40.0f * Fbm(u * 2.0f, 3.5f, 2, 13u);
@@ -134,24 +141,29 @@ eng::ImagePtr Background(int w, int h) {
   const Color warm = Color::Rgb(120, 74, 40), inkA = Color::Rgb(16, 12, 10), inkB = Color::Rgb(10, 8, 7);
   const float gx = w * 0.5f, gy = h * 0.53f, gr2 = 1.0f / (w * 0.75f * w * 0.75f);
   static const float kBayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
-  for (int y = 0; y < h; ++y) {
+  for (int oyy = 0; oyy < outH; ++oyy) {
+    const int y = oyy - oy;
     float t = (y + 0.5f) / h;
-    Color row = t < 0.5f ? Mix(top, mid, t / 0.5f) : Mix(mid, bottom, (t - 0.5f) / 0.5f);
+    // Beyond the screen the wall keeps its top and bottom colours.
+    float tc = std::clamp(t, 0.0f, 1.0f);
+    Color row = tc < 0.5f ? Mix(top, mid, tc / 0.5f) : Mix(mid, bottom, (tc - 0.5f) / 0.5f);
     float vy = t - 0.5f, dy2 = (y + 0.5f - gy) * (y + 0.5f - gy) * gr2;
-    for (int x = 0; x < w; ++x) {
-      float g = grain[(y + int(bend[x])) & (kGrain - 1)];
+    for (int oxx = 0; oxx < outW; ++oxx) {
+      const int x = oxx - ox;
+      // Two's complement: a negative row still lands inside the grain.
+      float g = grain[(y + int(bend[oxx])) & (kGrain - 1)];
       Color col = Scale(row, 0.95f + 0.08f * g);
       // Warm light behind the board, dark corners.
       float dx = x + 0.5f - gx;
       col = Mix(col, warm, 0.22f * std::max(0.0f, 1 - dx * dx * gr2 - dy2));
       float vx = (x + 0.5f) / w - 0.5f;
       col = Scale(col, 1 - 0.45f * std::min(1.0f, (vx * vx + vy * vy) * 1.6f));
-      float ra = ridgeA[x] - y, rb = ridgeB[x] - y;
+      float ra = ridgeA[oxx] - y, rb = ridgeB[oxx] - y;
       if (ra < 3) col = Mix(col, inkA, 0.35f * Soft(ra, 3.0f));
       if (rb < 3) col = Mix(col, inkB, 0.45f * Soft(rb, 3.0f));
       float dither = (kBayer[(y & 3) * 4 + (x & 3)] + 0.5f) / 16.0f;
       auto q = [&](float v) { return uint32_t(std::clamp(v * 255.0f + dither, 0.0f, 255.0f)); };
-      img->at(x, y) = q(col.r) | (q(col.g) << 8) | (q(col.b) << 16) | 0xff000000u;
+      img->at(oxx, oyy) = q(col.r) | (q(col.g) << 8) | (q(col.b) << 16) | 0xff000000u;
     }
   }
   return img;

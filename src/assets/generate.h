@@ -12,6 +12,9 @@ constexpr int kBoardPx = 64;  // pixels per world unit of the board image
 constexpr float kBoardUnits = 7.6f;
 
 eng::ImagePtr Background(int w, int h);
+// The w x h backdrop continued to outW x outH, the screen's part centred
+// (the margins of a window of another shape).
+eng::ImagePtr BackgroundAround(int w, int h, int outW, int outH);
 eng::ImagePtr Board();
 eng::ImagePtr PieceDisc(int type);
 // The same disc on a `size`-pixel square (the desktop icon).

@@ -297,6 +297,11 @@ void Engine::Post(std::function<void()> f) {
   if (wake) wake();
 }
 
+void Engine::Vibrate(int ms) {
+  ++vibrations_;
+  if (vibrateHook_) vibrateHook_(ms);
+}
+
 void Engine::SetWakeHook(std::function<void()> wake) {
   std::lock_guard<std::mutex> lock(postMu_);
   wakeHook_ = std::move(wake);

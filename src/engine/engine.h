@@ -147,6 +147,11 @@ class Engine {
   void SetAudioDevice(std::unique_ptr<AudioDevice> dev);
   const TextMetrics& textMetrics() const { return *metrics_; }
   void SetTextMetrics(std::unique_ptr<TextMetrics> m);
+  // A short buzz of the device, where it has one (a phone's browser); the
+  // backend sets how. Counted, so tests can see it.
+  void Vibrate(int ms);
+  void SetVibrateHook(std::function<void(int ms)> hook) { vibrateHook_ = std::move(hook); }
+  int vibrations() const { return vibrations_; }
 
   // Wakes a component added to a live object (GameObject::AddComponent).
   void WakeComponent(Component* c);
@@ -212,6 +217,9 @@ class Engine {
   mutable std::mutex postMu_;
   std::vector<std::function<void()>> posted_;
   std::function<void()> wakeHook_;
+
+  std::function<void(int)> vibrateHook_;
+  int vibrations_ = 0;
 
   Prefs prefs_;
   std::unique_ptr<AudioDevice> audio_;

@@ -10,6 +10,7 @@ eng::Handle<SoundManager> SoundManager::instance;
 namespace {
 // A switch is on exactly when its stored value is 0 (absent reads as 0).
 using prefkey::kBGMusicSwitch, prefkey::kSoundEffectSwitch;
+constexpr int kCaptureBuzzMs = 25;
 }  // namespace
 
 void SoundManager::Awake() {
@@ -48,7 +49,12 @@ void SoundManager::PlayEffect(eng::AudioSource* s) {
   s->Play();
 }
 
-void SoundManager::PlayLuoziAudio() { PlayEffect(luoziAudioSource); }
+// A landing is a capture: on a phone it is also felt, with the sound effects.
+void SoundManager::PlayLuoziAudio() {
+  if (!luoziAudioSource || !EffectsOn()) return;
+  luoziAudioSource->Play();
+  eng::Engine::Get().Vibrate(kCaptureBuzzMs);
+}
 void SoundManager::PlayHuiziAudio() { PlayEffect(huiziAudioSource); }
 void SoundManager::PlayBianshenAudio() { PlayEffect(bianshenAudioSource); }
 void SoundManager::PlayClickAudio() { PlayEffect(clickAudioSource); }

@@ -98,10 +98,9 @@ TEST_F(CommentaryFitTest, EveryLineStaysInsideItsBoxAtEveryWindowSize) {
       ASSERT_NE(surface, nullptr);
       SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
       ASSERT_NE(renderer, nullptr);
-      SDL_RenderSetLogicalSize(renderer, 540, 960);
       {
         eng::sdl::DrawListRenderer draw(renderer, fonts);
-        draw.SetOutputScale(scale);
+        draw.SetFit(eng::sdl::FitScreen(540, 960, pw, ph));
         for (const std::string& text : texts) {
           SCOPED_TRACE(text);
           label->text = text;

@@ -20,7 +20,6 @@ class RendererTest : public FontTest {
     ASSERT_NE(surface, nullptr);
     renderer = SDL_CreateSoftwareRenderer(surface);
     ASSERT_NE(renderer, nullptr);
-    SDL_RenderSetLogicalSize(renderer, 540, 960);
     draw = std::make_unique<eng::sdl::DrawListRenderer>(renderer, fonts);
   }
   void TearDown() override {

@@ -37,7 +37,6 @@ class RepaintTest : public FontTest {
       ASSERT_NE(s->surface, nullptr);
       s->renderer = SDL_CreateSoftwareRenderer(s->surface);
       ASSERT_NE(s->renderer, nullptr);
-      SDL_RenderSetLogicalSize(s->renderer, 540, 960);
       s->draw = std::make_unique<eng::sdl::DrawListRenderer>(s->renderer, fonts);
     }
   }
@@ -199,7 +198,7 @@ TEST_F(RepaintTest, RepaintsWholeWhenThePictureMayBeGone) {
   const std::pair<const char*, std::function<void()>> causes[] = {
       {"forgotten", [&] { kept.draw->ForgetLast(); }},
       {"new density", [&] { kept.draw->SetOutputScale(1.5f); }},
-      {"new viewport", [&] { SDL_RenderSetLogicalSize(kept.renderer, 540, 900); }},
+      {"new viewport", [&] { kept.draw->SetFit(eng::sdl::FitScreen(540, 900, 540, 960)); }},
   };
   for (const auto& [what, cause] : causes) {
     cause();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "engine/backend/headless/headless.h"
@@ -31,9 +32,10 @@ class SdlAppTest : public ::testing::Test {
     headless.reset();  // the engine goes before the window, as in the program
     app.reset();
   }
-  void Open(int w, int h) {
+  void Open(int w, int h, std::function<eng::ImagePtr(int, int)> surround = nullptr) {
     Close();
     app = std::make_unique<eng::sdl::SdlApp>();
+    app->surround = std::move(surround);
     headless = std::make_unique<zorvat::testing::GameHeadless>();
     UseDummyVideo();
     eng::sdl::WindowOptions o = zorvat::app::GameWindow();
@@ -130,6 +132,89 @@ TEST_F(SdlAppTest, LetterboxedWindowMapsToTheLogicalScreen) {
   }
 }
 
+// Nothing in the margins reacts: a press there is no press, by mouse or by
+// finger; a pointer already down follows wherever it goes, margins included.
+TEST_F(SdlAppTest, MarginsTakeNoPressButAHeldPointerFollowsIntoThem) {
+  Open(1080, 960);  // the screen spans window x 270..810
+  auto& e = headless->engine();
+  struct Case {
+    const char* what;
+    bool finger;
+    int x, y;
+    bool held;
+  };
+  for (Case c : {Case{"mouse, left margin", false, 100, 150, false}, Case{"mouse, right margin", false, 1000, 150, false},
+                 Case{"finger, left margin", true, 100, 150, false}, Case{"finger, right margin", true, 1000, 150, false},
+                 Case{"mouse, screen edge", false, 271, 150, true}, Case{"finger, screen edge", true, 271, 150, true}}) {
+    SCOPED_TRACE(c.what);
+    if (c.finger)
+      Finger(SDL_FINGERDOWN, c.x / 1080.0f, c.y / 960.0f);
+    else
+      Mouse(SDL_MOUSEBUTTONDOWN, c.x, c.y);
+    Pump();
+    EXPECT_EQ(e.pointerHeld(), c.held);
+    // Dragged out into the left margin: the held pointer goes along.
+    if (c.finger)
+      Finger(SDL_FINGERMOTION, 60 / 1080.0f, c.y / 960.0f);
+    else
+      Mouse(SDL_MOUSEMOTION, 60, c.y);
+    Pump();
+    if (c.held) {
+      EXPECT_NEAR(e.pointerPosition().x, 60 - 270, 1);
+    }
+    if (c.finger)
+      Finger(SDL_FINGERUP, 60 / 1080.0f, c.y / 960.0f);
+    else
+      Mouse(SDL_MOUSEBUTTONUP, 60, c.y);
+    Pump();
+    EXPECT_FALSE(e.pointerHeld());
+  }
+  EXPECT_EQ(clicks, 0);
+}
+
+// The screen keeps clear of the safe area's insets: fitted inside what is
+// left, and the pointer maps through the same fit.
+TEST_F(SdlAppTest, SafeAreaMovesTheScreenAndThePointerWithIt) {
+  Open(540, 1200);
+  // The button spans logical y 100..200; the screen starts at window y 120.
+  Click(150, 240);
+  EXPECT_EQ(clicks, 1);
+  app->SetSafeArea(0, 100, 0, 0);
+  Click(150, 240);
+  EXPECT_EQ(clicks, 1) << "the button moved down";
+  Click(150, 290);  // 100 + (1100 - 960) / 2 + 120
+  EXPECT_EQ(clicks, 2);
+}
+
+// The margins show the surround picture, not flat bars.
+TEST_F(SdlAppTest, MarginsShowTheSurround) {
+  eng::ImagePtr made;
+  Open(1080, 960, [&made](int w, int h) {
+    auto img = std::make_shared<eng::Image>(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) img->at(x, y) = eng::Image::Pack({x < w / 2 ? 0.8f : 0.2f, 0.5f, float(y) / h, 1});
+    made = img;
+    return img;
+  });
+  // Made on a thread: the first frame does not wait for it.
+  ASSERT_TRUE(app->Present(headless->engine(), true));
+  for (int i = 0; i < 500 && !app->surroundShown(); ++i) {
+    SDL_Delay(10);
+    app->Present(headless->engine(), false);
+  }
+  ASSERT_TRUE(app->surroundShown());
+  ASSERT_TRUE(app->Present(headless->engine(), true));
+  ASSERT_NE(made, nullptr);
+  EXPECT_GE(made->width, 1080);
+  EXPECT_GE(made->height, 960);
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, 1080, 960, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_EQ(SDL_RenderReadPixels(app->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch), 0);
+  auto red = [&](int x, int y) { return static_cast<const Uint8*>(shot->pixels)[y * shot->pitch + x * 4]; };
+  EXPECT_NEAR(red(40, 480), 204, 3) << "left margin";
+  EXPECT_NEAR(red(1040, 480), 51, 3) << "right margin";
+  SDL_FreeSurface(shot);
+}
+
 TEST_F(SdlAppTest, FingerTapsOnceAndTouchMouseIsIgnored) {
   Open(1080, 960);
   // The button centre (150, 150) is at window (420, 150).
@@ -142,11 +227,11 @@ TEST_F(SdlAppTest, FingerTapsOnceAndTouchMouseIsIgnored) {
   EXPECT_EQ(clicks, 1) << "one tap, not two";
 
   // A second finger while the first is down is not the pointer.
-  Finger(SDL_FINGERDOWN, 0.9f, 0.9f, 1);
+  Finger(SDL_FINGERDOWN, 0.7f, 0.9f, 1);
   Finger(SDL_FINGERDOWN, 420.0f / 1080, 150.0f / 960, 2);
   Finger(SDL_FINGERUP, 420.0f / 1080, 150.0f / 960, 2);
   Pump();
-  Finger(SDL_FINGERUP, 0.9f, 0.9f, 1);
+  Finger(SDL_FINGERUP, 0.7f, 0.9f, 1);
   Pump();
   EXPECT_EQ(clicks, 1);
 }

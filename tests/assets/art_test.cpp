@@ -255,3 +255,33 @@ TEST(Art, BackgroundIsOpaqueAndDarkerBelow) {
   for (uint32_t p : bg.pixels) ASSERT_EQ(p >> 24, 0xffu);
   EXPECT_GT(At(bg, 270, 100).Luma(), At(bg, 270, 940).Luma());
 }
+
+// The margins of a window of another shape continue the backdrop: its own
+// part is the screen's backdrop pixel for pixel, wherever it sits, and no
+// step shows at the seam.
+TEST(Art, BackgroundAroundContinuesTheScreensBackdrop) {
+  const eng::Image& bg = *art::Background(540, 960);
+  struct Case { int w, h; };
+  for (Case c : {Case{540, 960}, Case{540, 1170}, Case{2080, 960}, Case{601, 961}}) {
+    const eng::ImagePtr made = art::BackgroundAround(540, 960, c.w, c.h);
+    const eng::Image& out = *made;
+    ASSERT_EQ(out.width, c.w);
+    ASSERT_EQ(out.height, c.h);
+    const int ox = (c.w - 540) / 2, oy = (c.h - 960) / 2;
+    for (int y = 0; y < 960; ++y)
+      for (int x = 0; x < 540; ++x)
+        ASSERT_EQ(out.at(x + ox, y + oy), bg.at(x, y)) << c.w << "x" << c.h << " at " << x << "," << y;
+    for (uint32_t p : out.pixels) ASSERT_EQ(p >> 24, 0xffu);
+    // Across the seam neighbours differ no more than neighbours inside do.
+    auto step = [&](int x0, int y0, int x1, int y1) {
+      Px a = At(out, x0, y0), b = At(out, x1, y1);
+      return std::abs(a.Luma() - b.Luma());
+    };
+    for (int x = ox; oy > 0 && x < ox + 540; x += 37) {
+      EXPECT_LE(step(x, oy - 1, x, oy), 8) << c.w << "x" << c.h << " x " << x;
+    }
+    for (int y = oy; ox > 0 && y < oy + 960; y += 41) {
+      EXPECT_LE(step(ox - 1, y, ox, y), 8) << c.w << "x" << c.h << " y " << y;
+    }
+  }
+}

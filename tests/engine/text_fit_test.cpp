@@ -64,7 +64,9 @@ TEST(FitWrapped, ShrinksInWholeStepsThenCuts) {
     const FittedText fit = FitWrapped(c.text, 20, 14, c.width, c.height, false, m);
     EXPECT_EQ(fit.fontSize, c.size) << c.text << " in " << c.width << "x" << c.height;
     EXPECT_EQ(fit.text, c.fitted ? c.fitted : c.text);
-    if (!c.text.empty()) EXPECT_LE(m.WrappedHeight(fit.text, fit.fontSize, c.width, false), c.height);
+    if (!c.text.empty()) {
+      EXPECT_LE(m.WrappedHeight(fit.text, fit.fontSize, c.width, false), c.height);
+    }
   }
 }
 

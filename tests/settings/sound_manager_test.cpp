@@ -119,8 +119,11 @@ TEST_F(SettingsTest, EffectSwitchSilencesAllFiveButNotTheMusic) {
     audio().Clear();
     for (const auto& e : kEffects) {
       SCOPED_TRACE(e.name);
+      const int buzzes = eng::Engine::Get().vibrations();
       e.play();
       EXPECT_EQ(Plays(e.clip()), effectsOn ? 1 : 0);
+      // Only the capture's landing is felt, and only with the effects on.
+      EXPECT_EQ(eng::Engine::Get().vibrations() - buzzes, effectsOn && e.clip() == sounds::Luozi() ? 1 : 0);
     }
     EXPECT_TRUE(SoundManager::Instance()->bgSource()->isPlaying());
   }

@@ -16,11 +16,14 @@
 import { spawn, execFileSync } from 'node:child_process';
 import { createHash, X509Certificate } from 'node:crypto';
 import { appendFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import https from 'node:https';
 import { tmpdir } from 'node:os';
+import zlib from 'node:zlib';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { countTransfers, firstFrame, startServer as serveSite } from './page_probe.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const opts = { site: path.join(here, '..', '..', 'build-web', 'site'), out: '.',
@@ -49,21 +52,10 @@ if (!opts.chromium) {
 }
 
 const site = mkdtempSync(path.join(tmpdir(), 'zorvat-site-'));
-cpSync(opts.site, site, { recursive: true });
+// With their times: a compressed copy older than its file is not sent.
+cpSync(opts.site, site, { recursive: true, preserveTimestamps: true });
 
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(here, 'serve.py'), site, '--port', '0', '--quiet'],
-                         { stdio: ['ignore', 'pipe', 'inherit'] });
-    server.on('exit', (code) => reject(new Error(`the server stopped (${code})`)));
-    server.stdout.on('data', (chunk) => {
-      const m = /at (http:\/\/\S+)/.exec(chunk.toString());
-      if (m) resolve({ server, url: m[1] });
-    });
-  });
-}
-
-const { server, url } = await startServer();
+const { server, url } = await serveSite(site);
 const origin = new URL(url).origin;
 
 // The stand-in cloud service, answering this page's origin and handing it
@@ -159,8 +151,29 @@ try {
     for (let i = 0; i < 100 && !(await page.evaluate(() => Module.zorvatStored())); ++i) await sleep(50);
   }
 
+  // A first visit from a new profile, as the browser's network events count
+  // it (the service worker's included), then a reload, which the service
+  // worker answers.
+  const net = await countTransfers(browser);
+  let frame = firstFrame(page);
   await open(() => page.goto(url, { waitUntil: 'load' }));
+  console.log(`browser_check: first visit: first frame ${(await frame).fromNavigation} ms after the navigation began`);
   check(await page.evaluate(() => self.crossOriginIsolated), 'the page is cross-origin isolated (threads can share memory)');
+  check(await page.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(() => true),
+                                                new Promise((r) => setTimeout(() => r(false), 20000))])),
+        'the service worker keeps the files after the first visit');
+  await sleep(500);
+  const firstVisit = net.bytes();
+  check(firstVisit > 0 && firstVisit <= 2.5 * 1024 * 1024,
+        `a first visit transfers at most 2.5 MB (${firstVisit} bytes in ${net.requests().length} requests)`);
+  net.reset();
+  frame = firstFrame(page);
+  await open(() => page.reload({ waitUntil: 'load' }));
+  console.log(`browser_check: reload: first frame ${(await frame).fromNavigation} ms after the navigation began`);
+  await sleep(500);
+  check(net.bytes() === 0, `a reload transfers nothing (${net.bytes()} bytes: ${net.requests().filter((r) => r.bytes)
+    .map((r) => `${r.url} ${r.bytes}`).join(', ') || 'none'})`);
+  net.stop();
   await page.screenshot({ path: path.join(opts.out, 'web-main-page.png') });
   // With nothing moving the browser's frame callbacks run nothing and draw nothing.
   const frames = () => page.evaluate(() => [Module.ccall('zorvat_frames_run', 'number', [], []),
@@ -383,6 +396,158 @@ try {
           `the page's chess mode (seed 7) is the desktop's picture: ${differ} of 518400 pixels differ by more than ${opts.fuzz}% (at most ${opts['max-pixels']})`);
   } else {
     console.log('browser_check: skipped: the picture beside the desktop\'s (no --desktop-picture)');
+  }
+
+  // As a phone: the page turned and resized. After each size the canvas is
+  // the page at the device's density, the whole 540 x 960 screen shows
+  // fitted and centred, the same picture as before the turn (not cut, not
+  // stretched), the margins show the backdrop rather than flat bars, and a
+  // touch drag lands on the hole under the finger.
+  {
+    const phone = await newTab();
+    const sizes = [{ width: 360, height: 780, deviceScaleFactor: 3 }, { width: 780, height: 360, deviceScaleFactor: 3 },
+                   { width: 360, height: 780, deviceScaleFactor: 3 }, { width: 412, height: 915, deviceScaleFactor: 2.625 }];
+    // Four captures in a row of the normal mode: the best score counts them.
+    const moves = [[[3, 1], [3, 3]], [[1, 2], [3, 2]], [[2, 4], [2, 2]], [[3, 3], [3, 1]]];
+    const fit = (v) => {
+      const s = Math.min(v.width / 540, v.height / 960);
+      return { s, x: (v.width - 540 * s) / 2, y: (v.height - 960 * s) / 2 };
+    };
+    const at = (v, p) => { const f = fit(v); return { x: f.x + p.x * f.s, y: f.y + p.y * f.s }; };
+    // The screen's part of a screenshot, at 540 x 960.
+    const screenOf = (shot, v, out) => {
+      const f = fit(v), d = v.deviceScaleFactor;
+      execFileSync('convert', [shot, '-crop', `${Math.round(540 * f.s * d)}x${Math.round(960 * f.s * d)}+` +
+        `${Math.round(f.x * d)}+${Math.round(f.y * d)}`, '+repage', '-resize', '540x960!', out]);
+      return out;
+    };
+    const differing = (a, b) => {
+      try {
+        execFileSync('compare', ['-metric', 'AE', '-fuzz', '12%', a, b, 'null:'], { stdio: ['ignore', 'ignore', 'pipe'] });
+        return 0;
+      } catch (e) {
+        if (e.status !== 1) throw new Error(`compare failed: ${e.stderr}`);
+        return Math.round(Number(e.stderr.toString().trim().split(/\s/)[0]));
+      }
+    };
+    // A picture drawn at another density differs at every edge (measured:
+    // 3 to 6.4 % of the pixels, the most at 2.625); one cut, moved or
+    // stretched differs in most of them.
+    // Colours in a strip of the margins: a flat bar has one.
+    const colours = (shot, geometry) => Number(execFileSync('convert', [shot, '-crop', geometry, '+repage', '-format', '%k', 'info:']).toString());
+    const best = () => phone.evaluate(() => Module.ccall('zorvat_pref_int', 'number', ['string'], ['BS1']));
+    await phone.setViewport({ width: 540, height: 960, deviceScaleFactor: 1 });
+    // Headless chromium has no motor: the page's calls are counted instead.
+    await phone.evaluateOnNewDocument(() => {
+      window.zorvatBuzzes = [];
+      navigator.vibrate = (ms) => { window.zorvatBuzzes.push(ms); return true; };
+    });
+    await clearStorage();
+    frame = firstFrame(phone);
+    await phone.goto(`${url}?scene=NormalModeScene&seed=7`, { waitUntil: 'load' });
+    await frame;
+    await sleep(800);
+    let before = path.join(opts.out, 'web-phone-0-reference.png');
+    await phone.screenshot({ path: before });
+    for (const [i, size] of sizes.entries()) {
+      const v = { ...size, isMobile: true, hasTouch: true };
+      await phone.setViewport(v);
+      await sleep(800);
+      const canvas = await phone.evaluate(() => {
+        const c = document.getElementById('canvas');
+        return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight, dpr: devicePixelRatio };
+      });
+      check(canvas.cw === v.width && canvas.ch === v.height && Math.abs(canvas.w - v.width * v.deviceScaleFactor) <= 1 &&
+            Math.abs(canvas.h - v.height * v.deviceScaleFactor) <= 1,
+            `${v.width} x ${v.height} at ${v.deviceScaleFactor}: the canvas is the page at its density (${canvas.w} x ${canvas.h})`);
+      const shot = path.join(opts.out, `web-phone-${i + 1}-${v.width}x${v.height}.png`);
+      await phone.screenshot({ path: shot });
+      const a = screenOf(shot, v, path.join(opts.out, `web-phone-${i + 1}-screen.png`));
+      const b = i === 0 ? before : screenOf(before, sizes[i - 1], path.join(opts.out, `web-phone-${i}-after.png`));
+      const n = differing(a, b);
+      check(n <= 51840, `${v.width} x ${v.height}: the whole screen, centred and unstretched, is the picture before the turn ` +
+                       `(${n} of 518400 pixels differ by more than 12 %)`);
+      const f = fit(v), d = v.deviceScaleFactor;
+      const strip = f.x >= f.y ? `${Math.floor(f.x * d) - 2}x${Math.round(v.height * d)}+0+0`
+                               : `${Math.round(v.width * d)}x${Math.floor(f.y * d) - 2}+0+0`;
+      const k = colours(shot, strip);
+      check(k > 50, `${v.width} x ${v.height}: the margins continue the backdrop (${k} colours in them)`);
+      // The drag, by touch, through the same fit.
+      const [from, to] = moves[i].map(([x, y]) => at(v, hole(x, y)));
+      await phone.touchscreen.touchStart(from.x, from.y);
+      for (let j = 1; j <= 8; ++j) {
+        await phone.touchscreen.touchMove(from.x + ((to.x - from.x) * j) / 8, from.y + ((to.y - from.y) * j) / 8);
+        await sleep(30);
+      }
+      await phone.touchscreen.touchEnd();
+      await sleep(1600);
+      check(await best() === i + 1, `${v.width} x ${v.height}: the drag from (${moves[i][0]}) to (${moves[i][1]}) lands (best score ${i + 1})`);
+      const buzzes = await phone.evaluate(() => window.zorvatBuzzes);
+      check(buzzes.length === i + 1 && buzzes.every((ms) => ms > 0 && ms <= 50),
+            `${v.width} x ${v.height}: each capture buzzes the phone briefly (${buzzes.join(', ')} ms)`);
+      before = path.join(opts.out, `web-phone-${i + 1}-after-drag.png`);
+      await phone.screenshot({ path: before });
+    }
+    // A touch in the margins is no touch (the last size has margins above
+    // and below); one on the screen is.
+    {
+      const v = sizes[sizes.length - 1], f = fit(v);
+      const held = async (y) => {
+        await phone.touchscreen.touchStart(v.width / 2, y);
+        await sleep(150);
+        const h = await phone.evaluate(() => Module.ccall('zorvat_pointer_held', 'number', [], []));
+        await phone.touchscreen.touchEnd();
+        await sleep(150);
+        return h;
+      };
+      const margin = await held(f.y / 2), screen = await held(f.y + 20);
+      check(margin === 0 && screen === 1, `a touch in the margins does nothing (held: ${margin} in the margin, ${screen} on the screen)`);
+    }
+
+    // The browser's back is the game's Escape: it closes the settings panel,
+    // then goes back a screen, and on the main menu it leaves the page.
+    const panel = 'Canvas/SetController/SetPanel';
+    const shownHere = (p) => phone.evaluate((p) => Module.ccall('zorvat_shown', 'number', ['string'], [p]), p);
+    const v = sizes[sizes.length - 1];
+    const set = at(v, { x: 500, y: 40 });
+    await phone.touchscreen.tap(set.x, set.y);
+    await waitFor(async () => await shownHere(panel) === 1, 'the settings panel opens at 设');
+    const inGame = phone.url();
+    await phone.goBack({ timeout: 2000 }).catch(() => {});
+    await waitFor(async () => await shownHere(panel) === 0, 'back closes the settings panel');
+    check(phone.url() === inGame && await shownHere('GameController') === 1, 'back closed the settings panel, the game stays');
+    await phone.goBack({ timeout: 2000 }).catch(() => {});
+    await waitFor(async () => await shownHere('Canvas/MenuButtons') === 1 || await shownHere('Canvas/LoginWindow') === 1,
+                  'a second back goes to the main menu');
+    check(await shownHere('GameController') === 0, 'a second back leaves the game for the main menu');
+    await phone.close();
+  }
+
+  // What the server sends: the title in the page's first lines, before any
+  // script; each file in the coding the browser accepts, brotli first, the
+  // same bytes once decoded; a file the browser holds, as a bodiless 304.
+  {
+    const get = (name, headers) => new Promise((resolve, reject) => {
+      http.get(new URL(name, url), { headers }, (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+      }).on('error', reject);
+    });
+    const page0 = (await get('index.html', {})).body.toString();
+    check(/^<!doctype html>\s*<html[^>]*>\s*<head>\s*<meta charset="utf-8">\s*<title>Zorvat<\/title>/i.test(page0),
+          'the title is Zorvat from the page\'s first lines');
+    const plain = await get('index.wasm', { 'Accept-Encoding': 'identity' });
+    const cases = [['br, gzip', 'br', (b) => zlib.brotliDecompressSync(b)], ['gzip, deflate', 'gzip', (b) => zlib.gunzipSync(b)],
+                   ['identity', undefined, (b) => b], ['br;q=0, gzip', 'gzip', (b) => zlib.gunzipSync(b)]];
+    for (const [accept, coding, decode] of cases) {
+      const r = await get('index.wasm', { 'Accept-Encoding': accept });
+      check(r.status === 200 && r.headers['content-encoding'] === coding && r.headers['content-type'] === 'application/wasm' &&
+            /accept-encoding/i.test(r.headers.vary || '') && decode(r.body).equals(plain.body),
+            `Accept-Encoding "${accept}": index.wasm comes as ${coding || 'itself'} (${r.body.length} of ${plain.body.length} bytes)`);
+    }
+    const again = await get('index.wasm', { 'Accept-Encoding': 'br', 'If-None-Match': (await get('index.wasm', { 'Accept-Encoding': 'br' })).headers.etag });
+    check(again.status === 304 && again.body.length === 0, `a file the browser holds comes back as a bodiless 304 (${again.status})`);
   }
 
   // The manifest, as the page links it.

@@ -37,12 +37,17 @@ cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
 echo "web build: game built in $((SECONDS - t0)) s"
 
 site=$BUILD/site
-total=0 gz=0
-for f in "$site"/index.* "$site"/settings.json "$site"/manifest.webmanifest "$site"/sw.js "$site"/icons/*.png; do
+# What a browser receives: the brotli copy where there is one (browsers take
+# it over HTTPS), else the gzip copy, else the file.
+total=0 gz=0 br=0
+size() { if [[ -f $1 ]]; then stat -c %s "$1"; else stat -c %s "$2"; fi; }
+for f in "$site"/index.html "$site"/index.js "$site"/index.wasm "$site"/index.data "$site"/index.worker.js \
+         "$site"/settings.json "$site"/manifest.webmanifest "$site"/sw.js "$site"/icons/*.png; do
   [[ -f $f ]] || continue
-  n=$(stat -c %s "$f"); z=$(gzip -9 -c "$f" | wc -c)
-  total=$((total + n)); gz=$((gz + z))
-  printf 'web build: %-18s %9d bytes, %9d gzip -9\n' "$(basename "$f")" "$n" "$z"
+  n=$(stat -c %s "$f"); z=$(size "$f.gz" "$f"); b=$(size "$f.br" "$f")
+  total=$((total + n)); gz=$((gz + z)); br=$((br + b))
+  printf 'web build: %-20s %9d bytes, %9d gzip, %9d brotli\n' "$(basename "$f")" "$n" "$z" "$b"
 done
-printf "web build: %d bytes in all, %d gzip -9 (%s MB)\n" "$total" "$gz" "$(awk -v z="$gz" "BEGIN { printf \"%.2f\", z / 1048576 }")"
+mb() { awk -v n="$1" 'BEGIN { printf "%.2f", n / 1048576 }'; }
+printf "web build: %d bytes in all, %d gzip (%s MB), %d brotli (%s MB)\n" "$total" "$gz" "$(mb "$gz")" "$br" "$(mb "$br")"
 echo "web build: serve it with tools/web/serve.py, then open http://localhost:8080/"

@@ -3,14 +3,19 @@
 
 The service worker keeps the page's static files so the game starts offline
 after one visit. Its cache is named by a hash of those files, so a new build
-is a new service worker, whose cache replaces the old one."""
+is a new service worker, whose cache replaces the old one. Last, every file
+of the page but the pictures gets its precompressed copies beside it
+(NAME.gz, gzip -9; NAME.br, Debian's brotli -q 11), which a server sends to
+a browser that accepts them (tools/web/serve.py does)."""
 import argparse
+import gzip
 import hashlib
 import json
 import os
 import re
 import shutil
 import struct
+import subprocess
 import sys
 
 # The files the page needs to start; each must be in the site.
@@ -48,6 +53,31 @@ def icons_from(hicolor):
         if size >= MIN_ICON and png_size(path) == (size, size):
             found.append((size, path))
     return sorted(found)
+
+
+def compress(site, names):
+    """Writes NAME.gz and NAME.br beside each file; a copy no smaller than
+    its file is not kept. Returns {name: (size, gzip, brotli)}."""
+    if not shutil.which("brotli"):
+        sys.exit("make_offline: no brotli; install the Debian package brotli (tools/web/setup.sh)")
+    sizes = {}
+    for name in names:
+        path = os.path.join(site, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        with open(path + ".gz.tmp", "wb") as f:
+            f.write(gzip.compress(data, 9, mtime=0))
+        os.replace(path + ".gz.tmp", path + ".gz")
+        subprocess.run(["brotli", "-q", "11", "-f", "-n", "-o", path + ".br", path], check=True)
+        got = [len(data)]
+        for suffix in (".gz", ".br"):
+            n = os.path.getsize(path + suffix)
+            if n >= len(data):
+                os.remove(path + suffix)
+                n = len(data)
+            got.append(n)
+        sizes[name] = tuple(got)
+    return sizes
 
 
 def main():
@@ -116,6 +146,11 @@ def main():
         f.write("// Made by tools/web/make_offline.py from tools/web/sw.js.\n" + head + body)
     os.replace(tmp, os.path.join(site, "sw.js"))
     print(f"make_offline: {len(files)} files, version {version.hexdigest()[:16]}, {len(icons)} icons")
+
+    # Pictures are compressed already.
+    sizes = compress(site, [f for f in files if not f.endswith(".png")] + ["sw.js"])
+    total = [sum(v[i] for v in sizes.values()) for i in range(3)]
+    print(f"make_offline: compressed copies: {total[0]} bytes as {total[1]} gzip, {total[2]} brotli")
 
 
 if __name__ == "__main__":

@@ -13,9 +13,10 @@ Module.preRun.push(function () {
     removeRunDependency('zorvat-data');
   });
   // The settings are the site's settings.json (offline: the copy the service
-  // worker keeps); without it the game's defaults apply.
+  // worker keeps); without it the game's defaults apply. The page asks for it
+  // as it starts (Module.zorvatSettings), not only now, after the download.
   addRunDependency('zorvat-settings');
-  fetch('settings.json', { cache: 'no-cache' })
+  (Module.zorvatSettings || fetch('settings.json', { cache: 'no-cache' }))
     .then(function (r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
       return r.arrayBuffer();

@@ -4,12 +4,40 @@
 The game's threads share memory, which browsers allow only to a page that
 isolates itself: every answer carries the COOP and COEP headers. Browsers
 also allow it only in a secure context: http://localhost (or 127.0.0.1) is
-one; another machine on the network needs HTTPS."""
+one; another machine on the network needs HTTPS.
+
+A file with a precompressed copy beside it (NAME.br, NAME.gz, written by
+the build) is sent as that copy to a browser that accepts its encoding,
+brotli first; a copy older than its file (the file edited since) is not. Every answer names its version (ETag, Last-Modified), so a
+browser that holds it gets a bodiless 304."""
 import argparse
+import email.utils
 import functools
 import http.server
 import os
 import sys
+
+# Preferred first.
+ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
+
+
+def accepted(header):
+    """The content codings an Accept-Encoding header allows (q > 0)."""
+    codings = {}
+    for part in (header or "").split(","):
+        name, _, params = part.strip().partition(";")
+        q = 1.0
+        for p in params.split(";"):
+            k, _, v = p.strip().partition("=")
+            if k == "q":
+                try:
+                    q = float(v)
+                except ValueError:
+                    q = 0.0
+        if name:
+            codings[name.strip().lower()] = q
+    star = codings.get("*", 0.0)
+    return {c for c, _ in ENCODINGS if codings.get(c, star) > 0}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -22,6 +50,61 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            index = os.path.join(path, "index.html")
+            if not self.path.split("?", 1)[0].endswith("/") or not os.path.isfile(index):
+                return super().send_head()  # the redirect to "dir/", or the 404
+            path = index
+        if not os.path.isfile(path) or path.endswith((".br", ".gz")) and os.path.isfile(path[:-3]):
+            # The copies are only sent in place of their file.
+            if os.path.isfile(path):
+                self.send_error(404, "File not found")
+                return None
+            return super().send_head()
+        ok = accepted(self.headers.get("Accept-Encoding"))
+        coding, sent = None, path
+        for name, suffix in ENCODINGS:
+            if name in ok and os.path.isfile(path + suffix) and \
+                    os.path.getmtime(path + suffix) >= os.path.getmtime(path):
+                coding, sent = name, path + suffix
+                break
+        try:
+            f = open(sent, "rb")
+        except OSError:
+            self.send_error(404, "File not found")
+            return None
+        try:
+            st = os.fstat(f.fileno())
+            etag = f'"{st.st_size:x}-{int(st.st_mtime_ns):x}{"-" + coding if coding else ""}"'
+            modified = email.utils.formatdate(st.st_mtime, usegmt=True)
+            tags = [t.strip() for t in self.headers.get("If-None-Match", "").split(",") if t.strip()]
+            fresh = etag in tags or "*" in tags
+            if not tags and self.headers.get("If-Modified-Since"):
+                try:
+                    since = email.utils.parsedate_to_datetime(self.headers["If-Modified-Since"]).timestamp()
+                    fresh = int(st.st_mtime) <= since
+                except (TypeError, ValueError, OverflowError):
+                    fresh = False
+            self.send_response(304 if fresh else 200)
+            self.send_header("Content-Type", self.guess_type(path))
+            self.send_header("Vary", "Accept-Encoding")
+            self.send_header("ETag", etag)
+            self.send_header("Last-Modified", modified)
+            if fresh:
+                self.end_headers()
+                f.close()
+                return None
+            if coding:
+                self.send_header("Content-Encoding", coding)
+            self.send_header("Content-Length", str(st.st_size))
+            self.end_headers()
+            return f
+        except Exception:
+            f.close()
+            raise
 
     def log_message(self, fmt, *args):
         if not self.server.quiet:

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the web build needs from the Debian archive: the compiler,
+# Installs what the web build needs from the Debian archive: the compiler
+# and binaryen (emcc's wasm optimiser), brotli for the precompressed copies,
 # the font subsetter, the dpkg tools that unpack source packages, and a
 # headless browser for the browser test. Adds a deb-src entry for the same
 # archive the system already uses, so `apt-get source` finds the libraries.
 set -euo pipefail
 
-PACKAGES=(emscripten fonttools dpkg-dev build-essential tcl cmake ninja-build pkg-config python3 fonts-noto-cjk
+PACKAGES=(emscripten binaryen brotli fonttools dpkg-dev build-essential tcl cmake ninja-build pkg-config python3 fonts-noto-cjk
           nlohmann-json3-dev chromium nodejs npm)
 
 SUDO=()

@@ -9,18 +9,24 @@ async function sha256(buffer) {
   return Array.from(d, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// Every file is fetched past the HTTP cache and checked against its hash, so a
-// server caught half way through an update never leaves a mixed version here:
-// the install fails and the next visit tries again.
+// Every file is checked against its hash, so a server caught half way
+// through an update never leaves a mixed version here: the install fails and
+// the next visit tries again. A file the page has just loaded is taken from
+// the browser's HTTP cache as it is (no second download); only one that is
+// not there, or not this version, is fetched again past that cache.
+async function fetchChecked(name, digest) {
+  for (const mode of ['force-cache', 'reload']) {
+    const response = await fetch(new Request(base + name, { cache: mode }));
+    if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+    if (await sha256(await response.clone().arrayBuffer()) === digest) return response;
+  }
+  throw new Error(`${name}: not this version`);
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    for (const [name, digest] of Object.entries(FILES)) {
-      const response = await fetch(new Request(base + name, { cache: 'reload' }));
-      if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
-      if (await sha256(await response.clone().arrayBuffer()) !== digest) throw new Error(`${name}: not this version`);
-      await cache.put(base + name, response);
-    }
+    for (const [name, digest] of Object.entries(FILES)) await cache.put(base + name, await fetchChecked(name, digest));
   })());
 });
 

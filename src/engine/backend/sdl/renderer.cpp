@@ -68,10 +68,38 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontL
     SetMaxTextureSize(info.max_texture_width, info.max_texture_height);
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
+  // Until told otherwise the screen is the whole output, pixel for pixel.
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(r_, &ow, &oh);
+  fit_ = FitScreen(ow, oh, ow, oh);
 }
 
 DrawListRenderer::~DrawListRenderer() {
   for (auto& [id, e] : images_) SDL_DestroyTexture(e.tex);
+}
+
+Fit FitScreen(int lw, int lh, int ow, int oh, Insets k) {
+  Fit f;
+  f.lw = std::max(1, lw), f.lh = std::max(1, lh);
+  f.ow = std::max(1, ow), f.oh = std::max(1, oh);
+  // Insets that leave less than half the output are taken as none.
+  auto sane = [](float v) { return std::isfinite(v) ? std::max(0.0f, v) : 0.0f; };
+  k = {sane(k.left), sane(k.top), sane(k.right), sane(k.bottom)};
+  if (k.left + k.right > 0.5f * f.ow || k.top + k.bottom > 0.5f * f.oh) k = {};
+  const float aw = f.ow - k.left - k.right, ah = f.oh - k.top - k.bottom;
+  f.scale = std::min(aw / f.lw, ah / f.lh);
+  f.vw = f.lw * f.scale, f.vh = f.lh * f.scale;
+  // Whole device pixels for the corner, so the picture is not resampled
+  // half a pixel off at every size.
+  f.vx = std::floor(k.left + (aw - f.vw) / 2), f.vy = std::floor(k.top + (ah - f.vh) / 2);
+  return f;
+}
+
+void DrawListRenderer::SetFit(const Fit& fit) {
+  if (fit == fit_) return;
+  fit_ = fit;
+  hasLast_ = false;
+  SetOutputScale(fit.scale);
 }
 
 void DrawListRenderer::SetOutputScale(float scale) {
@@ -83,6 +111,28 @@ void DrawListRenderer::SetOutputScale(float scale) {
   hasLast_ = false;
 }
 
+void DrawListRenderer::SetSurround(ImagePtr picture, int mx, int my) {
+  surround_ = std::move(picture);
+  surroundX_ = mx, surroundY_ = my;
+  hasLast_ = false;
+}
+
+// Device pixels over the whole output: the margins, and what SDL's own
+// event watch maps touches through between frames (so they stay the
+// window's, for the app to map through the fit).
+void DrawListRenderer::UseWholeOutput() {
+  SDL_RenderSetScale(r_, 1, 1);
+  SDL_RenderSetViewport(r_, nullptr);
+}
+
+// Logical pixels on the fitted screen.
+void DrawListRenderer::UseScreen() {
+  SDL_RenderSetScale(r_, 1, 1);
+  SDL_Rect vp{int(fit_.vx), int(fit_.vy), int(std::ceil(fit_.vw)), int(std::ceil(fit_.vh))};
+  SDL_RenderSetViewport(r_, &vp);
+  SDL_RenderSetScale(r_, fit_.scale, fit_.scale);
+}
+
 bool DrawListRenderer::SameAsLast(const DrawList& list) const {
   if (!hasLast_ || !(list == last_)) return false;
   std::vector<uint64_t> v;
@@ -92,8 +142,7 @@ bool DrawListRenderer::SameAsLast(const DrawList& list) const {
 
 bool DrawListRenderer::CoversScreen(const DrawItem& d) {
   if (d.kind != DrawItem::Quad || !d.image || d.color.a < 1.0f) return false;
-  int lw = 0, lh = 0;
-  SDL_RenderGetLogicalSize(r_, &lw, &lh);
+  const int lw = fit_.lw, lh = fit_.lh;
   if (lw <= 0 || lh <= 0) return false;
   if (d.dest.x > 0 || d.dest.y > 0 || d.dest.x + d.dest.w < lw || d.dest.y + d.dest.h < lh) return false;
   bool opaque = false;
@@ -175,8 +224,7 @@ void ItemVersions(const DrawList& list, std::vector<uint64_t>& out) {
 bool DrawListRenderer::Damage(const DrawList& list, const std::vector<Rect>& extra, std::vector<Rect>& out) {
   out.clear();
   if (!hasLast_ || !(CurrentTarget() == lastTarget_)) return false;
-  int lw = 0, lh = 0;
-  SDL_RenderGetLogicalSize(r_, &lw, &lh);
+  const int lw = fit_.lw, lh = fit_.lh;
   if (lw <= 0 || lh <= 0) return false;
   const auto& now = list.items;
   const auto& was = last_.items;
@@ -248,6 +296,7 @@ bool DrawListRenderer::Damage(const DrawList& list, const std::vector<Rect>& ext
 }
 
 void DrawListRenderer::Draw(const DrawList& list) {
+  UseScreen();
   // Which picture each image is drawn from is settled once per frame, so
   // that every repainted rectangle shows the same one.
   std::vector<Rect> unsettled;
@@ -277,19 +326,28 @@ void DrawListRenderer::Draw(const DrawList& list) {
   unsettled_ = std::move(unsettled);
 
   if (whole_) {
-    // A solid full-screen backdrop paints every pixel anyway. The letterbox
-    // bars lie outside it, so only the logical area may skip the clear.
-    SDL_Rect vp;
-    SDL_RenderGetViewport(r_, &vp);
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(r_, &ow, &oh);
-    float sx = 1, sy = 1;
-    SDL_RenderGetScale(r_, &sx, &sy);
-    bool fullViewport = std::lround(vp.w * sx) >= ow && std::lround(vp.h * sy) >= oh;
-    if (!(fullViewport && !list.items.empty() && CoversScreen(list.items.front()))) {
+    // A solid full-screen backdrop paints every pixel of the screen anyway;
+    // the margins get the surround, or the clear colour.
+    SDL_Texture* around = nullptr;
+    bool aroundOpaque = false;
+    if (fit_.margins() && surround_) around = ImageTexture(surround_, &aroundOpaque);
+    UseWholeOutput();
+    const float s = fit_.scale;
+    SDL_FRect dst{fit_.vx - surroundX_ * s, fit_.vy - surroundY_ * s, surround_ ? surround_->width * s : 0,
+                  surround_ ? surround_->height * s : 0};
+    const bool covered = around && aroundOpaque && dst.x <= 0 && dst.y <= 0 && dst.x + dst.w >= fit_.ow &&
+                         dst.y + dst.h >= fit_.oh;
+    if (!covered && !(!fit_.margins() && !list.items.empty() && CoversScreen(list.items.front()))) {
       SDL_SetRenderDrawColor(r_, 22, 16, 12, 255);
       SDL_RenderClear(r_);
     }
+    if (around) {
+      SDL_SetTextureBlendMode(around, aroundOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetTextureColorMod(around, 255, 255, 255);
+      SDL_SetTextureAlphaMod(around, 255);
+      SDL_RenderCopyF(r_, around, nullptr, &dst);
+    }
+    UseScreen();
     DrawItems(list, nullptr);
   } else {
     for (const Rect& r : repaint_) DrawItems(list, &r);
@@ -299,6 +357,7 @@ void DrawListRenderer::Draw(const DrawList& list) {
   ItemVersions(list, lastItemVersions_);
   lastTarget_ = CurrentTarget();
   hasLast_ = true;
+  UseWholeOutput();
   resolved_.clear();
   if (++drawsSincePurge_ >= 30) {
     drawsSincePurge_ = 0;

@@ -18,8 +18,27 @@ struct SDL_Surface;
 
 namespace eng::sdl {
 
-// Executes draw lists on an SDL renderer whose logical size is the game's
-// screen. Uploads images once per id and version; keeps rendered text.
+// Where the game's logical screen sits on the output: fitted whole and
+// centred, `scale` device pixels per logical pixel, in the device-pixel
+// rectangle (vx, vy, vw, vh) of an output of ow x oh.
+struct Fit {
+  int lw = 0, lh = 0;
+  int ow = 0, oh = 0;
+  float scale = 1;
+  float vx = 0, vy = 0, vw = 0, vh = 0;
+  bool margins() const { return vx >= 0.5f || vy >= 0.5f; }
+  bool operator==(const Fit&) const = default;
+};
+// The fit of an lw x lh screen on an ow x oh output, inside the insets
+// (device pixels the screen keeps clear of: a notch, rounded corners).
+struct Insets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const Insets&) const = default;
+};
+Fit FitScreen(int lw, int lh, int ow, int oh, Insets keepClear = {});
+
+// Executes draw lists on an SDL renderer, the game's screen fitted on the
+// output. Uploads images once per id and version; keeps rendered text.
 class DrawListRenderer {
  public:
   DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontLibrary> fonts);
@@ -29,10 +48,18 @@ class DrawListRenderer {
 
   // Clears the target, draws `list` and leaves presenting to the caller.
   void Draw(const DrawList& list);
-  // Device pixels per logical pixel; text is rasterised at this density.
-  // Call after the output size changed.
+  // Where the screen goes; text is rasterised at its density. Call after
+  // the output size changed.
+  void SetFit(const Fit& fit);
+  const Fit& fit() const { return fit_; }
+  // The density text is rasterised at alone (SetFit sets it to the fit's).
   void SetOutputScale(float scale);
   float outputScale() const { return scale_; }
+  // A picture for the margins: the screen's backdrop continued, its screen
+  // part centred and at the screen's scale (mx, my logical pixels of it
+  // each side). Drawn behind the screen on every whole repaint; without it
+  // the margins are the dark clear colour.
+  void SetSurround(ImagePtr picture, int mx, int my);
 
   // Whether `list` would draw what was drawn last (including image pixels).
   bool SameAsLast(const DrawList& list) const;
@@ -91,8 +118,14 @@ class DrawListRenderer {
   void PurgeImages();
   bool CoversScreen(const DrawItem& d);
 
+  void UseWholeOutput();
+  void UseScreen();
+
   SDL_Renderer* r_;
   std::shared_ptr<FontLibrary> fonts_;
+  Fit fit_;
+  ImagePtr surround_;
+  int surroundX_ = 0, surroundY_ = 0;
   TextCache texts_;
   float scale_ = 1;
   int maxTexW_ = 0, maxTexH_ = 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "engine/backend/sdl/fonts.h"
@@ -103,6 +104,7 @@ SdlApp::SdlApp() {
 }
 
 SdlApp::~SdlApp() {
+  if (job_) job_->thread.join();
   draw_.reset();
   fonts_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -166,9 +168,8 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
   log::Info(std::string("renderer: ") + (info.name ? info.name : "?"));
-  // Letterboxed: the picture keeps its aspect at any window size.
-  SDL_RenderSetLogicalSize(renderer_, logicalWidth_, logicalHeight_);
-  SDL_RenderSetIntegerScale(renderer_, SDL_FALSE);
+  // The picture keeps its aspect at any window size, fitted whole and
+  // centred (UpdateOutputScale); the margins continue the backdrop.
   draw_ = std::make_unique<DrawListRenderer>(renderer_, fonts_);
   UpdateOutputScale();
   openAudio_ = o.openAudio;
@@ -187,6 +188,9 @@ void SdlApp::Attach(Engine& engine) {
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
   });
+#ifdef __EMSCRIPTEN__
+  engine.SetVibrateHook([](int ms) { EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, ms); });
+#endif
   if (!openAudio_) return;
   std::string error;
   if (auto dev = MixerAudioDevice::Open(engine, error))
@@ -198,14 +202,89 @@ void SdlApp::Attach(Engine& engine) {
 void SdlApp::UpdateOutputScale() {
   int ow = 0, oh = 0;
   if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
-  float s = std::min(float(ow) / logicalWidth_, float(oh) / logicalHeight_);
-  draw_->SetOutputScale(s);
-  if (metrics_) metrics_->SetOutputScale(s);
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  // Window coordinates (pointer events) to device pixels.
+  pixelsPerPointX_ = ww > 0 ? float(ow) / ww : 1;
+  pixelsPerPointY_ = wh > 0 ? float(oh) / wh : 1;
+  const Insets keep{safe_.left * pixelsPerPointX_, safe_.top * pixelsPerPointY_, safe_.right * pixelsPerPointX_,
+                    safe_.bottom * pixelsPerPointY_};
+  const Fit fit = FitScreen(logicalWidth_, logicalHeight_, ow, oh, keep);
+  if (!(fit == draw_->fit())) draw_->SetFit(fit);
+  // Text is broken and measured at the size it is drawn.
+  if (metrics_) metrics_->SetOutputScale(fit.scale);
+  if (!fit.margins() || !surround) {
+    wantW_ = wantH_ = 0;
+    if (haveW_) draw_->SetSurround(nullptr, 0, 0);
+    haveW_ = haveH_ = 0;
+    return;
+  }
+  // Whole logical pixels each side, one more than the margin, so the
+  // picture covers the output and its grid meets the screen's exactly.
+  const float right = fit.ow - fit.vx - fit.vw, below = fit.oh - fit.vy - fit.vh;
+  wantW_ = logicalWidth_ + 2 * (int(std::ceil(std::max(fit.vx, right) / fit.scale)) + 1);
+  wantH_ = logicalHeight_ + 2 * (int(std::ceil(std::max(fit.vy, below) / fit.scale)) + 1);
+  if (wantW_ != haveW_ || wantH_ != haveH_) StartSurround();
+}
+
+// The surround is drawn on a thread of its own (a large one takes longer
+// than a frame): the first frame does not wait for it, and until it comes
+// the margins show the last one, or the clear colour.
+void SdlApp::StartSurround() {
+  if (job_ || !wantW_) return;
+  job_ = std::make_unique<SurroundJob>();
+  job_->w = wantW_, job_->h = wantH_;
+  job_->thread = std::thread([job = job_.get(), make = surround] {
+    job->picture = make(job->w, job->h);
+    job->done = true;
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  });
+}
+
+void SdlApp::TakeSurround() {
+  if (!job_ || !job_->done) return;
+  job_->thread.join();
+  std::unique_ptr<SurroundJob> job = std::move(job_);
+  if (job->picture && job->w == wantW_ && job->h == wantH_) {
+    draw_->SetSurround(job->picture, (job->picture->width - logicalWidth_) / 2,
+                       (job->picture->height - logicalHeight_) / 2);
+    haveW_ = wantW_, haveH_ = wantH_;
+    redraw_ = true;
+  }
+  // The window changed meanwhile: the size it has now.
+  if (wantW_ != haveW_ || wantH_ != haveH_) StartSurround();
+}
+
+void SdlApp::SetSafeArea(float left, float top, float right, float bottom) {
+  const Insets safe{left, top, right, bottom};
+  if (safe == safe_) return;
+  safe_ = safe;
+  if (!renderer_) return;
+  UpdateOutputScale();
+  redraw_ = true;
+}
+
+bool SdlApp::ToScreen(float px, float py, Vec2& out) const {
+  const Fit& f = draw_->fit();
+  out = {(px - f.vx) / f.scale, (py - f.vy) / f.scale};
+  return out.x >= 0 && out.y >= 0 && out.x < logicalWidth_ && out.y < logicalHeight_;
+}
+
+bool SdlApp::WindowToScreen(int x, int y, Vec2& out) const {
+  return ToScreen(x * pixelsPerPointX_, y * pixelsPerPointY_, out);
+}
+
+bool SdlApp::FingerToScreen(float x, float y, Vec2& out) const {
+  const Fit& f = draw_->fit();
+  return ToScreen(x * f.ow, y * f.oh, out);
 }
 
 void SdlApp::ResetRenderer() {
   // The device lost its textures; start the caches afresh.
   draw_ = std::make_unique<DrawListRenderer>(renderer_, fonts_);
+  haveW_ = haveH_ = 0;
   UpdateOutputScale();
   redraw_ = true;
 }
@@ -215,24 +294,36 @@ bool SdlApp::HandleEvent(Engine& engine, const SDL_Event& e) {
     case SDL_QUIT:
     case SDL_APP_TERMINATING:
       return false;
-    case SDL_MOUSEBUTTONDOWN:
+    // Positions map through the screen's fit; a press in the margins is
+    // no press (nothing there reacts), while a pointer already down follows
+    // wherever it goes.
+    case SDL_MOUSEBUTTONDOWN: {
       // Touches also arrive as synthetic mouse events; the finger path has them.
       // A finger already holding the pointer keeps it: the mouse waits.
-      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
+      Vec2 p;
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_ &&
+          !mouseDown_ && WindowToScreen(e.button.x, e.button.y, p)) {
         mouseDown_ = true;
-        engine.PointerDown({float(e.button.x), float(e.button.y)});
+        engine.PointerDown(p);
       }
       break;
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
+    }
+    case SDL_MOUSEBUTTONUP: {
+      Vec2 p;
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
         mouseDown_ = false;
-        engine.PointerUp({float(e.button.x), float(e.button.y)});
+        WindowToScreen(e.button.x, e.button.y, p);
+        engine.PointerUp(p);
       }
       break;
-    case SDL_MOUSEMOTION:
-      if (e.motion.which != SDL_TOUCH_MOUSEID && !fingerDown_)
-        engine.PointerMove({float(e.motion.x), float(e.motion.y)});
+    }
+    case SDL_MOUSEMOTION: {
+      Vec2 p;
+      if (e.motion.which != SDL_TOUCH_MOUSEID && !fingerDown_ &&
+          (WindowToScreen(e.motion.x, e.motion.y, p) || mouseDown_))
+        engine.PointerMove(p);
       break;
+    }
     case SDL_MOUSEWHEEL:
       if (e.wheel.which != SDL_TOUCH_MOUSEID) {
         float dy = e.wheel.preciseY;
@@ -240,24 +331,34 @@ bool SdlApp::HandleEvent(Engine& engine, const SDL_Event& e) {
         if (dy != 0) engine.Wheel(dy);
       }
       break;
-    // SDL has already mapped finger positions onto the logical screen (0..1).
-    case SDL_FINGERDOWN:
-      if (!fingerDown_ && !mouseDown_) {
+    // SDL gives finger positions as 0..1 across the window (the renderer's
+    // viewport is the whole output between frames).
+    case SDL_FINGERDOWN: {
+      Vec2 p;
+      if (!fingerDown_ && !mouseDown_ && FingerToScreen(e.tfinger.x, e.tfinger.y, p)) {
         fingerDown_ = true;
         activeFinger_ = e.tfinger.fingerId;
-        engine.PointerDown({e.tfinger.x * logicalWidth_, e.tfinger.y * logicalHeight_});
+        engine.PointerDown(p);
       }
       break;
-    case SDL_FINGERMOTION:
-      if (fingerDown_ && e.tfinger.fingerId == activeFinger_)
-        engine.PointerMove({e.tfinger.x * logicalWidth_, e.tfinger.y * logicalHeight_});
+    }
+    case SDL_FINGERMOTION: {
+      Vec2 p;
+      if (fingerDown_ && e.tfinger.fingerId == activeFinger_) {
+        FingerToScreen(e.tfinger.x, e.tfinger.y, p);
+        engine.PointerMove(p);
+      }
       break;
-    case SDL_FINGERUP:
+    }
+    case SDL_FINGERUP: {
+      Vec2 p;
       if (fingerDown_ && e.tfinger.fingerId == activeFinger_) {
         fingerDown_ = false;
-        engine.PointerUp({e.tfinger.x * logicalWidth_, e.tfinger.y * logicalHeight_});
+        FingerToScreen(e.tfinger.x, e.tfinger.y, p);
+        engine.PointerUp(p);
       }
       break;
+    }
     case SDL_KEYDOWN:
       if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
         if (!e.key.repeat) engine.PressBack();
@@ -294,6 +395,11 @@ bool SdlApp::HandleEvent(Engine& engine, const SDL_Event& e) {
 }
 
 bool SdlApp::Present(Engine& engine, bool force) {
+  // Cheap when nothing changed; catches a size SDL changed without an event.
+  UpdateOutputScale();
+  TakeSurround();
+  force = force || redraw_;
+  redraw_ = false;
   BuildDrawList(engine, list_);
   if (!force && draw_->SameAsLast(list_)) return false;
   // Forced: what the window showed may be gone, so repaint it all.

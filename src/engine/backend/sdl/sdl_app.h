@@ -1,11 +1,14 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/backend/sdl/fonts.h"
+#include "engine/backend/sdl/renderer.h"
 #include "engine/draw_list.h"
 #include "engine/engine.h"
 
@@ -71,16 +74,31 @@ class SdlApp {
 
   // Called once, after the first picture is on screen.
   std::function<void()> onFirstFrame;
+  // The picture behind the screen when the window's shape differs from the
+  // screen's: w x h logical pixels, the screen's backdrop continued around
+  // its centred self. Unset: dark margins. Set it before Init.
+  std::function<ImagePtr(int w, int h)> surround;
+
+  // Window points along each edge that the screen keeps clear of (a
+  // phone's notch and rounded corners); the backdrop still fills them.
+  void SetSafeArea(float left, float top, float right, float bottom);
 
   SDL_Window* window() const { return window_; }
   SDL_Renderer* renderer() const { return renderer_; }
   const std::shared_ptr<FontLibrary>& fonts() const { return fonts_; }
   long presentedFrames() const { return presented_; }
+  // True once the margins show the surround made for the window's shape.
+  bool surroundShown() const { return haveW_ && haveW_ == wantW_ && haveH_ == wantH_; }
   long engineFrames() const { return frames_; }
 
  private:
   void UpdateOutputScale();
   void ResetRenderer();
+  // Device pixels, window coordinates and 0..1 finger positions to the
+  // logical screen; false outside it (in the margins).
+  bool ToScreen(float px, float py, Vec2& out) const;
+  bool WindowToScreen(int x, int y, Vec2& out) const;
+  bool FingerToScreen(float x, float y, Vec2& out) const;
 
   bool sdlInit_ = false;
   bool ttfInit_ = false;
@@ -96,6 +114,19 @@ class SdlApp {
   FontTextMetrics* metrics_ = nullptr;
   DrawList list_;
   bool redraw_ = true;
+  float pixelsPerPointX_ = 1, pixelsPerPointY_ = 1;
+  Insets safe_;
+  // The surround: the size the fit wants, the size shown, the one drawing.
+  struct SurroundJob {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    ImagePtr picture;
+    int w = 0, h = 0;
+  };
+  void StartSurround();
+  void TakeSurround();
+  int wantW_ = 0, wantH_ = 0, haveW_ = 0, haveH_ = 0;
+  std::unique_ptr<SurroundJob> job_;
   int64_t activeFinger_ = -1;
   bool fingerDown_ = false;
   bool mouseDown_ = false;  // the mouse holds the one pointer
