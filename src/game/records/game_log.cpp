@@ -139,8 +139,8 @@ std::optional<std::vector<Record>> DecodeRecords(std::string_view text, std::str
   };
   std::vector<Record> out;
   if (text.empty()) return out;  // never written
+  if (text.substr(0, text.find('\n')) != kMagic) return fail("not a record list of this version");
   const std::vector<std::string_view> lines = Split(text, '\n');
-  if (lines[0] != kMagic) return fail("not a record list of this version");
   // Older ones than the newest 100 are dropped unread.
   const size_t n = std::min(lines.size() - 1, kKeptRecords);
   for (size_t i = 1; i <= n; ++i) {
