@@ -10,11 +10,6 @@ inline std::string BestScore(int mode) { return "BS" + std::to_string(mode); }
 // The unfinished game of mode 1, 2 or 3, as text: "KeptGame1" and so on.
 inline std::string KeptGame(int mode) { return "KeptGame" + std::to_string(mode); }
 
-// The newest finished games (棋谱), as text; a damaged list is copied to the
-// second key before a new one is written.
-inline constexpr const char* kGameRecords = "GameRecords";
-inline constexpr const char* kGameRecordsDamaged = "GameRecordsDamaged";
-
 // The four switches: 0 or absent is on, -1 off.
 inline constexpr const char* kBGMusicSwitch = "BGMusicSwitch";
 inline constexpr const char* kSoundEffectSwitch = "SoundEffectSwitch";
@@ -28,5 +23,10 @@ inline constexpr const char* kAchievements[12] = {
     "Achievement9Button", "Achievement10Button", "Achievement11Button", "Achievement12Button",
 };
 constexpr const char* Achievement(int index) { return index >= 1 && index <= 12 ? kAchievements[index - 1] : ""; }
+
+// The newest finished games (棋谱), as text; a damaged list is copied to the
+// second key before a new one is written.
+inline constexpr const char* kGameRecords = "GameRecords";
+inline constexpr const char* kGameRecordsDamaged = "GameRecordsDamaged";
 
 }  // namespace zorvat::prefkey
