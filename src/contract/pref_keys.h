@@ -29,4 +29,9 @@ inline constexpr const char* kAchievements[12] = {
 };
 constexpr const char* Achievement(int index) { return index >= 1 && index <= 12 ? kAchievements[index - 1] : ""; }
 
+// The newest finished games (棋谱), as text; a damaged list is copied to the
+// second key before a new one is written.
+inline constexpr const char* kGameRecords = "GameRecords";
+inline constexpr const char* kGameRecordsDamaged = "GameRecordsDamaged";
+
 }  // namespace zorvat::prefkey

@@ -1,0 +1,56 @@
+#pragma once
+// Replaying a game from its seed: the opening each mode draws, and the
+// legality of every step for the modes whose play draws nothing.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "game/records/game_log.h"
+
+namespace zorvat::records {
+
+// A game's own generator: the same draws as eng::RandomInt after
+// eng::SeedRandom(seed) (mt19937_64's top 32 bits, Lemire's unbiased
+// mapping), so they agree on every standard library.
+class SeededDraw {
+ public:
+  explicit SeededDraw(uint64_t seed) : gen_(seed) {}
+  int operator()(int lo, int hi);
+
+ private:
+  std::mt19937_64 gen_;
+};
+
+// The board a game of `mode` opens with: 32 soldiers around the empty
+// centre; in the chess mode a chariot, a horse and a cannon, in that order,
+// each on a soldier's hole drawn x first, then y, until free, as the game's
+// set-up draws them. The first draws of `draw` belong to the opening.
+solver::Position OpeningBoard(solver::Mode mode, SeededDraw& draw);
+solver::Position OpeningBoard(solver::Mode mode, uint64_t seed);
+
+struct Replayed {
+  solver::Position board;
+  int score = 0;
+};
+
+struct ReplayResult {
+  std::optional<Replayed> end;  // null when a step is not legal
+  std::string error;            // then: one line for the player
+};
+
+// Modes 1 and 2: from the opening, every step must be a legal kill there.
+// Not for the endless mode, whose kills promote and refill by draws only
+// the game controller makes today.
+ReplayResult ReplayWithoutDraws(const Game& g);
+
+// Null when the game's steps are legal from its mode's opening; else one
+// line for the player saying which step and why.
+using MoveCheck = std::function<std::optional<std::string>(const Game&)>;
+// Modes 1 and 2 by ReplayWithoutDraws; the endless mode by `endless`,
+// which the game supplies where it can replay its draws. Without it an
+// endless game is refused, never taken unchecked.
+MoveCheck StandardCheck(MoveCheck endless = nullptr);
+
+}  // namespace zorvat::records

@@ -1,0 +1,123 @@
+// Replaying from the seed: the openings the seed draws and recorded games
+// reaching their recorded result.
+#include "game/records/replay.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/random.h"
+#include "played_games.h"
+
+namespace zorvat::records {
+namespace {
+
+using testing::PlayOut;
+using testing::RecordOf;
+
+TEST(ReplayTest, AGamesDrawsAreTheEnginesAfterTheSameSeed) {
+  // The game draws with eng::RandomInt; a replay must draw the same numbers.
+  const std::pair<int, int> ranges[] = {{0, 6}, {1, 3}, {0, 0}, {-5, 5}, {0, 32}, {INT32_MIN, INT32_MAX}};
+  for (uint64_t seed : {uint64_t(0), uint64_t(1), uint64_t(20261225), UINT64_MAX}) {
+    SCOPED_TRACE(seed);
+    eng::SeedRandom(seed);
+    SeededDraw mine(seed);
+    for (int i = 0; i < 300; ++i) {
+      const auto [lo, hi] = ranges[i % std::size(ranges)];
+      ASSERT_EQ(mine(lo, hi), eng::RandomInt(lo, hi)) << "draw " << i;
+    }
+  }
+}
+
+TEST(ReplayTest, OpeningsByMode) {
+  EXPECT_EQ(OpeningBoard(solver::Mode::kNormal, 7), solver::Position::FromKinds(rules::StartBoard()));
+  EXPECT_EQ(OpeningBoard(solver::Mode::kEndless, 7), solver::Position::FromKinds(rules::StartBoard()));
+  std::set<std::vector<int>> boards;
+  for (uint64_t seed = 0; seed < 200; ++seed) {
+    const solver::Position p = OpeningBoard(solver::Mode::kChess, seed);
+    EXPECT_EQ(p, OpeningBoard(solver::Mode::kChess, seed));
+    int kinds[4] = {};
+    std::vector<int> promotedAt;
+    for (int x = 0; x < 7; ++x)
+      for (int y = 0; y < 7; ++y) {
+        const int k = p.cells[x][y].kind;
+        if (k == rules::kEmpty) continue;
+        ASSERT_TRUE(rules::IsStartingHole(x, y));
+        ++kinds[k];
+        if (k != rules::kZu) promotedAt.push_back(k * 100 + x * 10 + y);
+      }
+    EXPECT_EQ(kinds[rules::kZu], 29);
+    EXPECT_EQ(kinds[rules::kJu], 1);
+    EXPECT_EQ(kinds[rules::kMa], 1);
+    EXPECT_EQ(kinds[rules::kPao], 1);
+    boards.insert(promotedAt);
+  }
+  EXPECT_GT(boards.size(), 190u);  // the seed decides the board
+}
+
+TEST(ReplayTest, TheChessOpeningIsTheGamesSetUpDraws) {
+  // Chariot, horse, cannon in turn, each drawing x then y until it finds a
+  // soldier's hole no earlier one took.
+  for (uint64_t seed : {uint64_t(3), uint64_t(99)}) {
+    eng::SeedRandom(seed);
+    solver::Position expected = solver::Position::FromKinds(rules::StartBoard());
+    std::vector<rules::Cell> taken;
+    for (int kind : {rules::kJu, rules::kMa, rules::kPao}) {
+      for (;;) {
+        const rules::Cell c{eng::RandomInt(0, 6), eng::RandomInt(0, 6)};
+        if (!rules::IsStartingHole(c.x, c.y) || std::find(taken.begin(), taken.end(), c) != taken.end()) continue;
+        taken.push_back(c);
+        expected.cells[c.x][c.y].kind = kind;
+        break;
+      }
+    }
+    EXPECT_EQ(OpeningBoard(solver::Mode::kChess, seed), expected) << seed;
+  }
+}
+
+TEST(ReplayTest, ARecordedGameReachesItsRecordedResult) {
+  const struct {
+    solver::Mode mode;
+    uint64_t seed, pick;
+    size_t moves;
+  } cases[] = {
+      {solver::Mode::kNormal, 0, 1, 99}, {solver::Mode::kNormal, 0, 2, 10},   {solver::Mode::kChess, 5, 3, 99},
+      {solver::Mode::kChess, 6, 4, 99},  {solver::Mode::kChess, 1234, 5, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pick);
+    const testing::Played played = PlayOut(c.mode, c.seed, c.pick, c.moves);
+    const Record rec = RecordOf(played);
+    const ReplayResult r = ReplayWithoutDraws(rec.game);
+    ASSERT_TRUE(r.end) << r.error;
+    EXPECT_EQ(r.end->board, played.end);
+    EXPECT_EQ(r.end->board.Count(), rec.result);
+    EXPECT_EQ(r.end->score, played.score);
+  }
+}
+
+TEST(ReplayTest, ChessKillsScoreTheKillersLevel) {
+  // In the chess mode a promoted killer adds its level 1: a soldier's kill is
+  // worth 1, a promoted piece's kill of a soldier 2.
+  Game g;
+  for (uint64_t seed = 0; g.steps.empty() && seed < 100; ++seed) {
+    const solver::Position p = OpeningBoard(solver::Mode::kChess, seed);
+    for (const solver::Move& m : solver::LegalMoves(p))
+      if (p.cells[m.from.x][m.from.y].kind != rules::kZu && p.cells[m.victim.x][m.victim.y].kind == rules::kZu &&
+          g.steps.empty())
+        g = {solver::Mode::kChess, seed, {Step::Jump(m)}};
+  }
+  ASSERT_FALSE(g.steps.empty());
+  const ReplayResult r = ReplayWithoutDraws(g);
+  ASSERT_TRUE(r.end);
+  EXPECT_EQ(r.end->score, 2);
+}
+
+TEST(ReplayTest, TheEndlessModeIsNotReplayedHere) {
+  const ReplayResult r = ReplayWithoutDraws(testing::EndlessSample(1));
+  EXPECT_FALSE(r.end);
+  EXPECT_NE(r.error, "");
+}
+
+}  // namespace
+}  // namespace zorvat::records
