@@ -242,6 +242,31 @@ class Fewest : public Searcher {
     }
   }
 
+  // Asks every move of `root` not yet `done` whether it reaches `best` or
+  // fewer, in attempts, and tells `answer` each result until it says stop.
+  template <class Answer, class Done>
+  void Race(const Bits& root, const BitMove* moves, int n, int count, int best, Answer answer, Done done) {
+    std::vector<int> order(n);
+    for (int attempt = 0;; ++attempt) {
+      for (int i = 0; i < n; ++i) order[i] = i;
+      if (attempt > 0)
+        for (int i = n - 1; i > 0; --i) std::swap(order[i], order[Mix(uint64_t(attempt) * 31 + i) % uint64_t(i + 1)]);
+      BeginAttempt(attempt);
+      bool settled = true;
+      for (int i : order) {
+        if (done(i)) continue;
+        const int r = Solve(Transform(Play(root, moves[i]), attempt % kSymmetries), count - 1, best + 1);
+        if (Stopped()) return;
+        if (dropped_) {
+          settled = false;
+          continue;
+        }
+        if (answer(i, r)) return;
+      }
+      if (settled) return;
+    }
+  }
+
   void BeginAttempt(int attempt) {
     budget_ = kFirstBudget << std::min(attempt, 40);
     dropped_ = false;
@@ -277,13 +302,19 @@ class Fewest : public Searcher {
     if (known.hi < beta) return known.hi;
     floor = std::max(floor, known.lo);
     if (floor >= beta) return floor;
-    // Lines that keep the promoted pieces first: they move most freely.
     if (!soldiers) {
+      // Soldiers' moves first, then the promoted pieces' own, and last those
+      // that take a promoted piece: the lines to one piece mostly keep the
+      // freest movers to the end (measured on the slowest chess positions).
       const uint64_t promoted = b.lo | b.hi;
-      BitMove later[kMaxMoves];
-      int kept = 0, late = 0;
-      for (int i = 0; i < n; ++i) ((promoted >> moves[i].victim) & 1 ? later[late++] : moves[kept++]) = moves[i];
-      std::copy(later, later + late, moves + kept);
+      BitMove sorted[kMaxMoves];
+      int k = 0;
+      for (int rank = 0; rank < 3; ++rank)
+        for (int i = 0; i < n; ++i) {
+          const int r = (promoted >> moves[i].victim) & 1 ? 2 : (promoted >> moves[i].from) & 1 ? 1 : 0;
+          if (r == rank) sorted[k++] = moves[i];
+        }
+      std::copy(sorted, sorted + n, moves);
     }
     for (int i = 0; i < n; ++i) {
       const int r = Solve(Play(b, moves[i]), count - 1, beta);
@@ -450,42 +481,36 @@ Hint FewestHint(const Position& p, const CancelFlag* cancel) {
     best = OnePieceImpossible(root.occ) ? 2 : 1;
     if (count >= kBookMinPieces) best = std::max(best, BookValue(CanonicalPlane(root.occ)));
   }
-  // Does some move reach `best`? Each move is asked in attempts (see Fewest),
-  // each in another order; when every move is proved to leave more, the
-  // question is asked again one piece higher. What a move is proved to leave
-  // at least is kept in `floor`.
-  std::vector<int> floor(n, 0), order(n);
+  // Does some move reach `best`? The moves are asked in attempts (see
+  // Fewest), each in another order, so that one whose answer is cheap is not
+  // kept waiting behind one whose answer costs millions of positions. When
+  // every move is proved to leave more, the question is asked again one piece
+  // higher. `floor` keeps what each move is proved to leave at least.
+  std::vector<int> floor(n, 0);
   int found = -1;
   while (found < 0 && !search.Stopped()) {
-    for (int attempt = 0;; ++attempt) {
-      for (int i = 0; i < n; ++i) order[i] = i;
-      if (attempt > 0)
-        for (int i = n - 1; i > 0; --i) std::swap(order[i], order[Mix(uint64_t(attempt) * 31 + i) % uint64_t(i + 1)]);
-      search.BeginAttempt(attempt);
-      bool settled = true;
-      for (int i : order) {
-        if (floor[i] > best) continue;
-        const int r = search.Solve(Transform(Play(root, moves[i]), attempt % kSymmetries), count - 1, best + 1);
-        if (search.Stopped()) break;
-        if (search.Dropped()) {
-          settled = false;
-          continue;
-        }
-        if (r <= best) {
-          found = i;
-          break;
-        }
-        floor[i] = r;
+    search.Race(root, moves, n, count, best, [&](int i, int r) {
+      if (r <= best) {
+        found = i;
+        return true;
       }
-      if (search.Stopped() || found >= 0 || settled) break;
-    }
+      floor[i] = r;
+      return false;
+    }, [&](int i) { return floor[i] > best; });
     if (found < 0) best = *std::min_element(floor.begin(), floor.end());
   }
   // No move helps only when every move keeps the best: each is asked so,
   // until one is proved to leave more.
   bool allEqual = best > 1;
-  for (int i = 0; i < n && allEqual && !search.Stopped(); ++i)
-    allEqual = i == found || (floor[i] <= best && search.Ask(Play(root, moves[i]), count - 1, best + 1) <= best);
+  if (allEqual && !search.Stopped()) {
+    std::vector<bool> keeps(n, false);
+    keeps[found] = true;
+    search.Race(root, moves, n, count, best, [&](int i, int r) {
+      keeps[i] = r <= best;
+      allEqual = keeps[i];
+      return !allEqual;
+    }, [&](int i) { return keeps[i]; });
+  }
   hint.positions = search.Positions();
   if (search.Stopped()) {
     hint.verdict = Verdict::kCancelled;
