@@ -10,7 +10,6 @@
 // checks a sample of the answers against a plain exhaustive search.
 #include <malloc.h>
 #include <time.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -83,8 +82,10 @@ class FullTable {
   bool Load(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    uint64_t e;
-    while (std::fread(&e, sizeof e, 1, f) == 1) entries_.push_back(e);
+    std::fseek(f, 0, SEEK_END);
+    entries_.resize(size_t(std::ftell(f)) / sizeof(uint64_t));
+    std::fseek(f, 0, SEEK_SET);
+    entries_.resize(std::fread(entries_.data(), sizeof(uint64_t), entries_.size(), f));
     std::fclose(f);
     std::sort(entries_.begin(), entries_.end(), [](uint64_t a, uint64_t b) { return (a & kKey) < (b & kKey); });
     int n = 0;
@@ -188,6 +189,19 @@ struct Timed {
   double cpuMs = 0;  // the thread's own time: what a busy machine does not blur
   long peakBytes = 0;
 };
+
+// A line of /proc/self/status in kB (VmRSS now, VmHWM the peak so far).
+long StatusKb(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atol(line + n + 1);
+  std::fclose(f);
+  return kb;
+}
 
 double ThreadCpuMs() {
   timespec ts{};
@@ -321,6 +335,7 @@ int RunOne(const Options& o, const std::string& notation) {
 
 int Run(const Options& o) {
   Watchdog dog;
+  const long baseKb = StatusKb("VmRSS");
   std::vector<Sample> samples;
   int gaveUp = 0, gamesWithGiveUp = 0, gamesWithSecond = 0, checked = 0, wrong = 0, hints = 0;
   long peakBytes = 0;
@@ -362,8 +377,6 @@ int Run(const Options& o) {
     ms.push_back(s.ms);
     cpu.push_back(s.cpuMs);
   }
-  struct rusage ru {};
-  getrusage(RUSAGE_SELF, &ru);
   const char* name = o.mode == Mode::kNormal ? "normal" : o.mode == Mode::kChess ? "chess" : "endless";
   std::printf("mode %s: %d games, %zu positions\n", name, o.games, samples.size());
   std::printf("  wall: p50 %.2f ms  p90 %.2f ms  p99 %.2f ms  worst %.2f ms\n", Percentile(ms, 0.5), Percentile(ms, 0.9),
@@ -372,8 +385,9 @@ int Run(const Options& o) {
               Percentile(cpu, 0.9), Percentile(cpu, 0.99), Percentile(cpu, 1.0));
   std::printf("  gave up %d (in %d games), games with a hint of 1 s or more: %d\n", gaveUp, gamesWithGiveUp,
               gamesWithSecond);
-  std::printf("  peak memory of a hint %.2f MB, process peak RSS %.1f MB%s\n", double(peakBytes) / (1 << 20),
-              double(ru.ru_maxrss) / 1024, gFull.empty() ? "" : " (with the check's whole-game table)");
+  std::printf("  memory: a hint's allocations peak at %.2f MB; resident pages grew by %.1f MB over the run "
+              "(the table the hints share, as far as it was touched, the book, the search)\n",
+              double(peakBytes) / (1 << 20), double(StatusKb("VmHWM") - baseKb) / 1024);
   std::printf("  checked %d answers against %s: %d wrong\n", checked,
               gFull.empty() || o.mode != Mode::kNormal ? "the plain search" : "the whole-game table", wrong);
   std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms > b.ms; });

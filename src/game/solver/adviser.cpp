@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <mutex>
 #include <tuple>
@@ -116,7 +118,13 @@ bool PackedKey(const Bits& b, uint64_t* key) {
 // pieces (the smallest search behind it) makes room.
 class PackedMemo {
  public:
-  explicit PackedMemo(int bits) : slots_(size_t{1} << bits), mask_(slots_.size() - 1) {}
+  // Zeroed pages from the system: a page costs memory only once a position
+  // lands on it, and a hint need not clear 16 MB before it starts.
+  explicit PackedMemo(int bits)
+      : slots_(static_cast<uint64_t*>(std::calloc(size_t{1} << bits, sizeof(uint64_t)))),
+        mask_((size_t{1} << bits) - 1) {
+    if (!slots_) throw std::bad_alloc();
+  }
 
   Known Find(uint64_t key) const {
     const size_t base = Mix(key) & mask_ & ~size_t{3};
@@ -152,7 +160,6 @@ class PackedMemo {
     if (victimPieces <= __builtin_popcountll(key & kHolesMask)) slots_[victim] = entry;
   }
 
-  size_t Bytes() const { return slots_.size() * sizeof(uint64_t); }
 
  private:
   static uint64_t Pack(uint64_t key, Known k) {
@@ -160,7 +167,10 @@ class PackedMemo {
   }
   static Known Unpack(uint64_t e) { return {int((e >> kKeyBits) & 63), int((e >> (kKeyBits + 6)) & 63)}; }
 
-  std::vector<uint64_t> slots_;
+  struct Free {
+    void operator()(uint64_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint64_t[], Free> slots_;
   size_t mask_;
 };
 
