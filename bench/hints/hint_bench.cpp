@@ -2,6 +2,7 @@
 //   zorvat_hint_bench --mode normal|chess|endless [--games 200] [--seed 1]
 //       [--limit 30] [--check-every 20] [--check-cap 4000000] [--slowest 10]
 //       [--position NOTATION]  (one position, rows from y = 6 down, "-./oJMP")
+//       [--positions FILE]     (each line of a file like slow_positions.txt)
 //       [--full FULL.bin]  (zorvat_make_book's whole normal game: checks every
 //                           normal answer instead of a sample)
 // Plays uniform random legal moves (chess openings and endless refills and
@@ -333,6 +334,29 @@ int RunOne(const Options& o, const std::string& notation) {
   return 0;
 }
 
+// Each position of a file of lines "mode board pieces note", cold: the table
+// the hints share is as the earlier lines left it.
+int RunFile(const Options& o, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return 2;
+  Watchdog dog;
+  char line[512];
+  int wrong = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    char mode[16], board[64], left[8];
+    if (line[0] == '#' || std::sscanf(line, "%15s %63s %7s", mode, board, left) != 3) continue;
+    const Mode m = std::string(mode) == "chess" ? Mode::kChess : std::string(mode) == "endless" ? Mode::kEndless : Mode::kNormal;
+    const Timed t = dog.Run(FromNotation(board), m, o.limit);
+    const bool gave = t.hint.verdict == solver::Verdict::kCancelled;
+    const bool agrees = gave || left[0] == '?' || t.hint.outcome.piecesLeft == std::atoi(left);
+    wrong += !agrees;
+    std::printf("%-7s %s  %8.2f ms (cpu %8.2f)  %s %d%s\n", mode, board, t.ms, t.cpuMs, gave ? "gave up" : "left",
+                gave ? 0 : t.hint.outcome.piecesLeft, agrees ? "" : "  WRONG");
+  }
+  std::fclose(f);
+  return wrong ? 1 : 0;
+}
+
 int Run(const Options& o) {
   Watchdog dog;
   const long baseKb = StatusKb("VmRSS");
@@ -401,7 +425,7 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  std::string one;
+  std::string one, file;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i], v = argv[i + 1];
     if (k == "--mode")
@@ -420,6 +444,8 @@ int main(int argc, char** argv) {
       o.full = v;
     else if (k == "--position")
       one = v;
+    else if (k == "--positions")
+      file = v;
     else if (k == "--slowest")
       o.slowest = std::stoi(v);
     else {
@@ -431,5 +457,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", o.full.c_str());
     return 2;
   }
+  if (!file.empty()) return RunFile(o, file);
   return one.empty() ? Run(o) : RunOne(o, one);
 }
