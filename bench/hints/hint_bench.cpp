@@ -3,6 +3,7 @@
 //       [--limit 30] [--check-every 20] [--check-cap 4000000] [--slowest 10]
 //       [--position NOTATION]  (one position, rows from y = 6 down, "-./oJMP")
 //       [--positions FILE]     (each line of a file like slow_positions.txt)
+//       [--first N] [--dump FILE]  (games N.., and every hint's time to a file)
 //       [--full FULL.bin]  (zorvat_make_book's whole normal game: checks every
 //                           normal answer instead of a sample)
 // Plays uniform random legal moves (chess openings and endless refills and
@@ -74,6 +75,8 @@ struct Options {
   int checkEvery = 20;
   size_t checkCap = 4'000'000;
   int slowest = 10;
+  int first = 0;     // games first .. first + games - 1, to run a mode in parts
+  std::string dump;  // one line per hint: wall ms, cpu ms, verdict, pieces, board
   std::string full;  // every normal-mode position valued, from zorvat_make_book
 };
 
@@ -363,7 +366,8 @@ int Run(const Options& o) {
   std::vector<Sample> samples;
   int gaveUp = 0, gamesWithGiveUp = 0, gamesWithSecond = 0, checked = 0, wrong = 0, hints = 0;
   long peakBytes = 0;
-  for (int g = 0; g < o.games; ++g) {
+  std::FILE* dump = o.dump.empty() ? nullptr : std::fopen(o.dump.c_str(), "w");
+  for (int g = o.first; g < o.first + o.games; ++g) {
     std::mt19937 rng(o.seed * 1000003u + unsigned(g));
     Position p = Opening(o.mode, rng);
     bool gameGaveUp = false, gameSecond = false;
@@ -374,6 +378,7 @@ int Run(const Options& o) {
       ++hints;
       peakBytes = std::max(peakBytes, t.peakBytes);
       samples.push_back({t.ms, t.cpuMs, Notation(p), p.Count(), t.hint});
+      if (dump) std::fprintf(dump, "%.3f %.3f %d %d %s\n", t.ms, t.cpuMs, int(t.hint.verdict), p.Count(), Notation(p).c_str());
       if (t.hint.verdict == solver::Verdict::kCancelled) {
         ++gaveUp;
         gameGaveUp = true;
@@ -392,6 +397,7 @@ int Run(const Options& o) {
       p = solver::Apply(p, m, o.mode, promoteTo);
       if (o.mode == Mode::kEndless) Refill(p, rng);
     }
+    if (dump) std::fflush(dump);
     gamesWithGiveUp += gameGaveUp;
     gamesWithSecond += gameSecond;
     std::fflush(stdout);
@@ -440,6 +446,10 @@ int main(int argc, char** argv) {
       o.checkEvery = std::stoi(v);
     else if (k == "--check-cap")
       o.checkCap = size_t(std::stoull(v));
+    else if (k == "--first")
+      o.first = std::stoi(v);
+    else if (k == "--dump")
+      o.dump = v;
     else if (k == "--full")
       o.full = v;
     else if (k == "--position")
