@@ -30,7 +30,9 @@ TEST(Book, HoldsTheOpeningAndOnlyCanonicalPositions) {
     ASSERT_GE(__builtin_popcountll(all[i].occ), kBookMinPieces);
     ASSERT_EQ(BookValue(all[i].occ), all[i].value);
     // A neighbouring key that is no position of the book reads as absent.
-    if (i + 1 < all.size() && all[i].occ + 1 < all[i + 1].occ) ASSERT_EQ(BookValue(all[i].occ + 1), 0);
+    if (i + 1 < all.size() && all[i].occ + 1 < all[i + 1].occ) {
+      ASSERT_EQ(BookValue(all[i].occ + 1), 0);
+    }
   }
   // A board no game reaches: the centre kept, a corner arm emptied.
   rules::Board b = rules::StartBoard();

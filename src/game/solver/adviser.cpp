@@ -511,7 +511,7 @@ Hint FewestHint(const Position& p, const CancelFlag* cancel) {
   }
   // No move helps only when every move keeps the best: each is asked so,
   // until one is proved to leave more.
-  bool allEqual = best > 1;
+  bool allEqual = best > 1 && *std::max_element(floor.begin(), floor.end()) <= best;
   if (allEqual && !search.Stopped()) {
     std::vector<bool> keeps(n, false);
     keeps[found] = true;
