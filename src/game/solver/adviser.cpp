@@ -113,9 +113,11 @@ bool PackedKey(const Bits& b, uint64_t* key) {
 }
 
 // A fixed table of one word per position: the key and the two bounds. Every
-// entry is a proven fact, so losing one to a newcomer costs
-// time, never the answer; within a bucket the position with the fewest
-// pieces (the smallest search behind it) makes room.
+// entry is a proven fact, so losing one to a newcomer costs time, never the
+// answer. A newcomer always gets in (else a table full of earlier hints'
+// positions would leave the current search nowhere to write); within its
+// bucket the position with the fewest pieces, the smallest search behind
+// it, makes room.
 class PackedMemo {
  public:
   // Zeroed pages from the system: a page costs memory only once a position
@@ -157,7 +159,7 @@ class PackedMemo {
         victimPieces = pieces;
       }
     }
-    if (victimPieces <= __builtin_popcountll(key & kHolesMask)) slots_[victim] = entry;
+    slots_[victim] = entry;
   }
 
 
