@@ -42,8 +42,11 @@ struct Slow {
 
 const std::vector<Slow> kSlow = {
     // From the report: four moves in, one piece still reachable; and two.
+    // These two and the next two gave up at 30 s before the book.
     {Mode::kNormal, "--ooo--/--.oo--/ooo..oo/oo.o..o/ooooooo/--ooo--/--ooo--", 1, Verdict::kMove},
     {Mode::kNormal, "--ooo--/--ooo--/ooooooo/oo..o.o/o...ooo/--ooo--/--ooo--", 2, Verdict::kNoMoveHelps},
+    {Mode::kNormal, "--ooo--/--ooo--/oo..ooo/oooo..o/ooooooo/--oo.--/--ooo--", 1, Verdict::kMove},
+    {Mode::kNormal, "--ooo--/--ooo--/ooo.ooo/oo..ooo/oo.oooo/--..o--/--ooo--", 2, Verdict::kNoMoveHelps},
     // The slowest below the book.
     {Mode::kNormal, "--o.o--/--o..--/..ooo.o/ooo.o.o/ooo..../--..o--/--ooo--", 3, Verdict::kMove},
     {Mode::kNormal, "--oo.--/--o..--/oo.oo.o/o..oo.o/oo...oo/--o..--/--oo.--", 2, Verdict::kMove},
