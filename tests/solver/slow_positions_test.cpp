@@ -80,7 +80,8 @@ TEST(SlowPositions, AnsweredAndTheHintsReachWhatTheyName) {
     }
     EXPECT_EQ(p.Count(), s.left);
   }
-  EXPECT_TRUE(OnePieceImpossible(FromBoard(Parse(kSlow[6].board).Kinds()).occ));
+  // The chess mode's soldiers alone: the floor of two is the class's.
+  EXPECT_TRUE(OnePieceImpossible(FromBoard(Parse("--ooo--/--ooo--/ooooooo/ooooo../..o.ooo/--..o--/--ooo--").Kinds()).occ));
 }
 
 }  // namespace
