@@ -142,10 +142,12 @@ void HintControl::Show(const solver::Hint& h, double ms) {
   if (mover == rules::kEmpty) mover = rules::kZu;
   if (gc->tucaoText) gc->tucaoText->text = HintLine(h, gc->mode, mover);
   const bool moves = h.verdict == solver::Verdict::kMove || h.verdict == solver::Verdict::kNoMoveHelps;
-  char what[64] = "no move";
+  char what[96] = "no move";
   if (moves)
     std::snprintf(what, sizeof what, "move (%d,%d) -> (%d,%d)", h.move.from.x, h.move.from.y, h.move.to.x,
                   h.move.to.y);
+  else if (h.verdict == solver::Verdict::kCancelled)
+    std::snprintf(what, sizeof what, "gave up (its limit is %g s)", double(giveUpSeconds));
   eng::log::Info(std::string("adviser: ") + what + ", " + std::to_string(h.positions) + " positions in " +
                  std::to_string(int(ms)) + " ms");
   if (!moves) return;

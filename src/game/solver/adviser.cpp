@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <memory>
+#include <mutex>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "game/solver/bitboard.h"
+#include "game/solver/book.h"
+#include "game/solver/bounds.h"
 
 namespace zorvat::solver {
 namespace {
@@ -16,9 +22,6 @@ constexpr double kKillWeight = 1000;
 constexpr double kTieEpsilon = 1e-9;
 // How often the search looks at the cancel flag, in positions.
 constexpr long kCancelCheckMask = 4095;
-// The fewest-pieces search keeps at most this many positions (24 bytes
-// each); past it, new positions are searched again instead of remembered.
-constexpr size_t kMaxTableSlots = size_t{1} << 23;
 
 Bits BitsOf(const Position& p) { return FromBoard(p.Kinds()); }
 
@@ -50,56 +53,158 @@ uint64_t Mix(uint64_t v) {
   return v ^ (v >> 33);
 }
 
-// Open addressing from canonical key to the fewest pieces reachable. Every
-// value stored is exact, so nothing is ever replaced.
-class FewestTable {
- public:
-  FewestTable() : slots_(size_t{1} << 16) {}
+// What the fewest-pieces search has proved of a position: the fewest pieces
+// it can reach lie in [lo, hi].
+constexpr int kUnknownHi = 63;
+struct Known {
+  int lo = 0, hi = kUnknownHi;
+};
 
-  bool Find(Key k, int* value) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = Mix(k.a ^ Mix(k.b)) & mask;; i = (i + 1) & mask) {
-      const Slot& s = slots_[i];
-      if (s.value == 0) return false;
-      if (s.key == k) {
-        *value = s.value - 1;
-        return true;
-      }
-    }
+// Modes 1 and 2 have at most one piece of each promoted kind, so a position
+// fits one word: the occupied holes, then each kind's hole (plus one, zero
+// when it is gone). The least of the eight images names it.
+constexpr int kKeyBits = 51;
+constexpr uint64_t kKeyMask = (uint64_t{1} << kKeyBits) - 1;
+constexpr uint64_t kHolesMask = (uint64_t{1} << kHoles) - 1;
+
+struct HoleMaps {
+  int8_t to[kSymmetries][kHoles];
+  HoleMaps() {
+    for (int s = 0; s < kSymmetries; ++s)
+      for (int h = 0; h < kHoles; ++h) to[s][h] = int8_t(MapHole(h, s));
+  }
+};
+
+const HoleMaps& Maps() {
+  static const HoleMaps m;
+  return m;
+}
+
+uint64_t CanonicalPlane(uint64_t occ) {
+  uint64_t best = occ;
+  for (int s = 1; s < kSymmetries; ++s) best = std::min(best, TransformPlane(occ, s));
+  return best;
+}
+
+// False when a kind has two pieces: such a board never arises in modes 1
+// and 2, and goes to the wide table instead.
+bool PackedKey(const Bits& b, uint64_t* key) {
+  int at[4] = {-1, -1, -1, -1};
+  for (uint64_t rest = b.occ & (b.lo | b.hi); rest; rest &= rest - 1) {
+    const int h = __builtin_ctzll(rest);
+    int& slot = at[b.KindAt(h)];
+    if (slot >= 0) return false;
+    slot = h;
+  }
+  if (at[1] < 0 && at[2] < 0 && at[3] < 0) {
+    *key = CanonicalPlane(b.occ);
+    return true;
+  }
+  const HoleMaps& m = Maps();
+  uint64_t best = ~uint64_t{0};
+  for (int s = 0; s < kSymmetries; ++s) {
+    uint64_t k = TransformPlane(b.occ, s);
+    for (int kind = 1; kind <= 3; ++kind)
+      if (at[kind] >= 0) k |= uint64_t(m.to[s][at[kind]] + 1) << (kHoles + 6 * (kind - 1));
+    best = std::min(best, k);
+  }
+  *key = best;
+  return true;
+}
+
+// A fixed table of one word per position: the key and the two bounds. Every
+// entry is a proven fact, so losing one to a newcomer costs time, never the
+// answer. A newcomer always gets in (else a table full of earlier hints'
+// positions would leave the current search nowhere to write); within its
+// bucket the position with the fewest pieces, the smallest search behind
+// it, makes room.
+class PackedMemo {
+ public:
+  // Zeroed pages from the system: a page costs memory only once a position
+  // lands on it, and a hint need not clear 16 MB before it starts.
+  explicit PackedMemo(int bits)
+      : slots_(static_cast<uint64_t*>(std::calloc(size_t{1} << bits, sizeof(uint64_t)))),
+        mask_((size_t{1} << bits) - 1) {
+    if (!slots_) throw std::bad_alloc();
   }
 
-  void Store(Key k, int value) {
-    if ((used_ + 1) * 2 > slots_.size()) {
-      if (slots_.size() >= kMaxTableSlots) return;
-      Grow();
+  Known Find(uint64_t key) const {
+    const size_t base = Mix(key) & mask_ & ~size_t{3};
+    for (size_t i = base; i < base + 4; ++i)
+      if ((slots_[i] & kKeyMask) == key && slots_[i] != 0) return Unpack(slots_[i]);
+    return {};
+  }
+
+  // What is known already stays known: the bounds only narrow.
+  void Store(uint64_t key, Known k) {
+    const size_t base = Mix(key) & mask_ & ~size_t{3};
+    size_t victim = base;
+    int victimPieces = 99;
+    for (size_t i = base; i < base + 4; ++i) {
+      if (slots_[i] != 0 && (slots_[i] & kKeyMask) == key) {
+        const Known old = Unpack(slots_[i]);
+        slots_[i] = Pack(key, {std::max(old.lo, k.lo), std::min(old.hi, k.hi)});
+        return;
+      }
     }
-    Insert(k, value);
+    const uint64_t entry = Pack(key, k);
+    for (size_t i = base; i < base + 4; ++i) {
+      if (slots_[i] == 0) {
+        slots_[i] = entry;
+        return;
+      }
+      const int pieces = __builtin_popcountll(slots_[i] & kHolesMask);
+      if (pieces < victimPieces) {
+        victim = i;
+        victimPieces = pieces;
+      }
+    }
+    slots_[victim] = entry;
+  }
+
+
+ private:
+  static uint64_t Pack(uint64_t key, Known k) {
+    return key | uint64_t(k.lo) << kKeyBits | uint64_t(k.hi) << (kKeyBits + 6);
+  }
+  static Known Unpack(uint64_t e) { return {int((e >> kKeyBits) & 63), int((e >> (kKeyBits + 6)) & 63)}; }
+
+  struct Free {
+    void operator()(uint64_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint64_t[], Free> slots_;
+  size_t mask_;
+};
+
+struct KeyHash {
+  size_t operator()(Key k) const { return Mix(k.a ^ Mix(k.b)); }
+};
+
+// Packed entries in the fixed table; the rare board with two pieces of a
+// kind in a map of its own, bounded by a count of entries.
+class Memo {
+ public:
+  explicit Memo(PackedMemo* packed) : packed_(packed) {}
+
+  Known Find(const Bits& b) const {
+    uint64_t key;
+    if (PackedKey(b, &key)) return packed_->Find(key);
+    const auto it = wide_.find(Canonical(b));
+    return it == wide_.end() ? Known{} : it->second;
+  }
+
+  void Store(const Bits& b, Known k) {
+    uint64_t key;
+    if (PackedKey(b, &key)) return packed_->Store(key, k);
+    if (wide_.size() >= kWideEntries) wide_.clear();
+    Known& old = wide_[Canonical(b)];
+    old = {std::max(old.lo, k.lo), std::min(old.hi, k.hi)};
   }
 
  private:
-  struct Slot {
-    Key key;
-    int value = 0;  // the value plus one; 0 marks a free slot
-  };
-
-  void Insert(Key k, int value) {
-    const size_t mask = slots_.size() - 1;
-    size_t i = Mix(k.a ^ Mix(k.b)) & mask;
-    while (slots_[i].value != 0 && !(slots_[i].key == k)) i = (i + 1) & mask;
-    if (slots_[i].value == 0) ++used_;
-    slots_[i] = {k, value + 1};
-  }
-
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    used_ = 0;
-    for (const Slot& s : old)
-      if (s.value != 0) Insert(s.key, s.value - 1);
-  }
-
-  std::vector<Slot> slots_;
-  size_t used_ = 0;
+  static constexpr size_t kWideEntries = size_t{1} << 18;
+  PackedMemo* packed_;
+  std::unordered_map<Key, Known, KeyHash> wide_;
 };
 
 class Searcher {
@@ -124,56 +229,121 @@ class Searcher {
   long positions_ = 0;
 };
 
-// Modes 1 and 2: the fewest pieces any line leaves. One piece is the floor,
-// so a line reaching it ends the search of its position, and every value
-// stored is exact.
+// Modes 1 and 2: the fewest pieces any line leaves. Solve(b, count, beta)
+// asks whether fewer than `beta` pieces can be reached: a result below
+// `beta` is a number of pieces some line reaches, a result of `beta` or more
+// a floor no line goes under. Floors come from the table, the book and, for
+// soldiers alone, from the proof that one piece is out of reach.
 //
-// Some openings hide their way down to one piece behind subtrees of millions
-// of positions in the board's own move order, and which order finds it fast
-// differs per opening. So the search runs in attempts with a growing budget
-// of positions, each walking another of the board's eight images in its own
-// order; an attempt over its budget gives up, and what earlier attempts
-// proved stays in the table, which holds every image under one key.
+// Some positions hide their best line behind subtrees of millions of
+// positions in the board's own move order, and which order finds it fast
+// differs per position. So a question is asked in attempts with a growing
+// budget of positions, each walking another of the board's eight images in
+// its own order; an attempt over its budget is dropped, and what it proved
+// stays in the table, which holds every image under one key.
 class Fewest : public Searcher {
  public:
-  using Searcher::Searcher;
+  Fewest(const CancelFlag* cancel, PackedMemo* packed) : Searcher(cancel), memo_(packed) {}
 
-  void BeginAttempt(int attempt, long budget) {
-    attempt_ = attempt;
-    budget_ = budget;
-    gaveUp_ = false;
-  }
-  bool GaveUp() const { return gaveUp_; }
-  bool Interrupted() const { return gaveUp_ || Stopped(); }
-
-  int Solve(const Bits& b, int count) {
-    if (Tick()) return 0;
-    if (gaveUp_ || --budget_ < 0) {
-      gaveUp_ = true;
-      return 0;
+  int Ask(const Bits& b, int count, int beta) {
+    for (int attempt = 0;; ++attempt) {
+      BeginAttempt(attempt);
+      const int r = Solve(Transform(b, attempt % kSymmetries), count, beta);
+      if (Stopped()) return 0;
+      if (!dropped_) return r;
     }
+  }
+
+  // Asks every move of `root` not yet `done` whether it reaches `best` or
+  // fewer, in attempts, and tells `answer` each result until it says stop.
+  template <class Answer, class Done>
+  void Race(const Bits& root, const BitMove* moves, int n, int count, int best, Answer answer, Done done) {
+    std::vector<int> order(n);
+    for (int attempt = 0;; ++attempt) {
+      for (int i = 0; i < n; ++i) order[i] = i;
+      if (attempt > 0)
+        for (int i = n - 1; i > 0; --i) std::swap(order[i], order[Mix(uint64_t(attempt) * 31 + i) % uint64_t(i + 1)]);
+      BeginAttempt(attempt);
+      bool settled = true;
+      for (int i : order) {
+        if (done(i)) continue;
+        const int r = Solve(Transform(Play(root, moves[i]), attempt % kSymmetries), count - 1, best + 1);
+        if (Stopped()) return;
+        if (dropped_) {
+          settled = false;
+          continue;
+        }
+        if (answer(i, r)) return;
+      }
+      if (settled) return;
+    }
+  }
+
+  void BeginAttempt(int attempt) {
+    budget_ = kFirstBudget << std::min(attempt, 40);
+    dropped_ = false;
+  }
+  bool Dropped() const { return dropped_; }
+
+ private:
+  static constexpr long kFirstBudget = 4096;
+
+  bool Out() {
+    if (Tick() || dropped_) return true;
+    dropped_ = --budget_ < 0;
+    return dropped_;
+  }
+
+ public:
+  int Solve(const Bits& b, int count, int beta) {
     if (count <= 1) return count;
+    if (Out()) return 0;
     BitMove moves[kMaxMoves];
     const int n = GenerateMoves(b, moves);
     if (n == 0) return count;
     if (count == 2) return 1;
-    const Key key = Canonical(b);
-    int best;
-    if (table_.Find(key, &best)) return best;
-    best = count;
-    for (int i = 0; i < n && best > 1; ++i) {
-      best = std::min(best, Solve(Play(b, moves[i]), count - 1));
-      if (Interrupted()) return 0;
+    int floor = 1;
+    const bool soldiers = (b.lo | b.hi) == 0;
+    if (soldiers && beta > 1 && OnePieceImpossible(b.occ)) {
+      floor = 2;
+      if (floor >= beta) return floor;
     }
-    table_.Store(key, best);
-    return best;
+    if (soldiers && count >= kBookMinPieces)
+      if (const int v = BookValue(CanonicalPlane(b.occ))) return v;
+    const Known known = memo_.Find(b);
+    if (known.hi < beta) return known.hi;
+    floor = std::max(floor, known.lo);
+    if (floor >= beta) return floor;
+    if (!soldiers) {
+      // Soldiers' moves first, then the promoted pieces' own, and last those
+      // that take a promoted piece: the lines to one piece mostly keep the
+      // freest movers to the end (measured on the slowest chess positions).
+      const uint64_t promoted = b.lo | b.hi;
+      BitMove sorted[kMaxMoves];
+      int k = 0;
+      for (int rank = 0; rank < 3; ++rank)
+        for (int i = 0; i < n; ++i) {
+          const int r = (promoted >> moves[i].victim) & 1 ? 2 : (promoted >> moves[i].from) & 1 ? 1 : 0;
+          if (r == rank) sorted[k++] = moves[i];
+        }
+      std::copy(sorted, sorted + n, moves);
+    }
+    for (int i = 0; i < n; ++i) {
+      const int r = Solve(Play(b, moves[i]), count - 1, beta);
+      if (Stopped() || dropped_) return 0;
+      if (r < beta) {
+        memo_.Store(b, {floor, r});
+        return r;
+      }
+    }
+    memo_.Store(b, {beta, kUnknownHi});
+    return beta;
   }
 
  private:
-  FewestTable table_;
-  int attempt_ = 0;
+  Memo memo_;
   long budget_ = 0;
-  bool gaveUp_ = false;
+  bool dropped_ = false;
 };
 
 // The endless mode's state: kinds plus what the score and promotions read.
@@ -282,7 +452,21 @@ class Endless : public Searcher {
   std::unordered_map<EndlessKey, Value, EndlessKeyHash> table_;
 };
 
-constexpr long kFirstBudget = 4096;
+// One table serves the hints of a whole game: it is 16 MB, kept from the
+// first hint on, and the positions of one hint are mostly those of the next.
+// A second search at the same time (none in the game) takes a small one.
+constexpr int kSharedTableBits = 21;
+constexpr int kPrivateTableBits = 16;
+
+struct SharedTable {
+  std::mutex mutex;
+  std::unique_ptr<PackedMemo> memo;
+};
+
+SharedTable& Shared() {
+  static SharedTable t;
+  return t;
+}
 
 Hint FewestHint(const Position& p, const CancelFlag* cancel) {
   Hint hint;
@@ -292,47 +476,61 @@ Hint FewestHint(const Position& p, const CancelFlag* cancel) {
   const int n = GenerateMoves(root, moves);
   hint.outcome.piecesLeft = count;
   if (n == 0) return hint;
-  Fewest search(cancel);
-  std::vector<int> value(n, -1);  // exact result after each move, once known
-  std::vector<int> order(n);
-  for (int attempt = 0;; ++attempt) {
-    search.BeginAttempt(attempt, kFirstBudget << std::min(attempt, 40));
-    for (int i = 0; i < n; ++i) order[i] = i;
-    if (attempt > 0)
-      for (int i = n - 1; i > 0; --i) std::swap(order[i], order[Mix(uint64_t(attempt) * 31 + i) % uint64_t(i + 1)]);
-    bool done = false;
-    for (int i : order) {
-      if (value[i] < 0) value[i] = search.Solve(Transform(Play(root, moves[i]), attempt % kSymmetries), count - 1);
-      if (search.Interrupted()) {
-        value[i] = -1;
-        break;
+  SharedTable& shared = Shared();
+  std::unique_lock lock(shared.mutex, std::try_to_lock);
+  std::unique_ptr<PackedMemo> own;
+  PackedMemo* memo;
+  if (lock.owns_lock()) {
+    if (!shared.memo) shared.memo = std::make_unique<PackedMemo>(kSharedTableBits);
+    memo = shared.memo.get();
+  } else {
+    own = std::make_unique<PackedMemo>(kPrivateTableBits);
+    memo = own.get();
+  }
+  Fewest search(cancel, memo);
+  int best = 1;
+  if ((root.lo | root.hi) == 0) {
+    best = OnePieceImpossible(root.occ) ? 2 : 1;
+    if (count >= kBookMinPieces) best = std::max(best, BookValue(CanonicalPlane(root.occ)));
+  }
+  // Does some move reach `best`? The moves are asked in attempts (see
+  // Fewest), each in another order, so that one whose answer is cheap is not
+  // kept waiting behind one whose answer costs millions of positions. When
+  // every move is proved to leave more, the question is asked again one piece
+  // higher. `floor` keeps what each move is proved to leave at least.
+  std::vector<int> floor(n, 0);
+  int found = -1;
+  while (found < 0 && !search.Stopped()) {
+    search.Race(root, moves, n, count, best, [&](int i, int r) {
+      if (r <= best) {
+        found = i;
+        return true;
       }
-      if (value[i] == 1) {
-        done = true;
-        break;
-      }
-    }
-    if (search.Stopped()) {
-      hint.verdict = Verdict::kCancelled;
-      hint.positions = search.Positions();
-      return hint;
-    }
-    if (done || !search.GaveUp()) break;
+      floor[i] = r;
+      return false;
+    }, [&](int i) { return floor[i] > best; });
+    if (found < 0) best = *std::min_element(floor.begin(), floor.end());
+  }
+  // No move helps only when every move keeps the best: each is asked so,
+  // until one is proved to leave more.
+  bool allEqual = best > 1 && *std::max_element(floor.begin(), floor.end()) <= best;
+  if (allEqual && !search.Stopped()) {
+    std::vector<bool> keeps(n, false);
+    keeps[found] = true;
+    search.Race(root, moves, n, count, best, [&](int i, int r) {
+      keeps[i] = r <= best;
+      allEqual = keeps[i];
+      return !allEqual;
+    }, [&](int i) { return keeps[i]; });
   }
   hint.positions = search.Positions();
-  // The first move in the board's order among those known to reach the best.
-  int best = count;
-  for (int i = 0; i < n; ++i)
-    if (value[i] > 0 && value[i] < best) best = value[i];
-  bool allEqual = true;
-  for (int i = 0; i < n; ++i) allEqual = allEqual && value[i] == best;
-  for (int i = 0; i < n; ++i)
-    if (value[i] == best) {
-      hint.move = ToMove(moves[i]);
-      break;
-    }
+  if (search.Stopped()) {
+    hint.verdict = Verdict::kCancelled;
+    return hint;
+  }
+  hint.move = ToMove(moves[found]);
   hint.outcome.piecesLeft = best;
-  hint.verdict = allEqual && best > 1 ? Verdict::kNoMoveHelps : Verdict::kMove;
+  hint.verdict = allEqual ? Verdict::kNoMoveHelps : Verdict::kMove;
   return hint;
 }
 

@@ -67,7 +67,8 @@ struct Hint {
 constexpr int kEndlessLookahead = 6;
 
 // Ties go to the first move in the board's scan order and each piece's own
-// landing order.
+// landing order, unless proving an earlier one would cost far more than the
+// one found (modes 1 and 2: the moves are raced, see adviser.cpp).
 Hint BestMove(const Position& p, Mode mode, const CancelFlag* cancel = nullptr);
 
 // Every legal move, in the same order; levels and kill counts change none.

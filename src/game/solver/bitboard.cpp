@@ -166,6 +166,13 @@ rules::Cell MapCell(rules::Cell c, int sym) {
   return {x, y};
 }
 
+uint64_t TransformPlane(uint64_t plane, int sym) { return MapPlane(T(), plane, sym); }
+
+int MapHole(int hole, int sym) {
+  const rules::Cell c = MapCell(T().cell[hole], sym);
+  return T().hole[c.x][c.y];
+}
+
 Bits Transform(const Bits& b, int sym) {
   const Tables& t = T();
   return {MapPlane(t, b.occ, sym), MapPlane(t, b.lo, sym), MapPlane(t, b.hi, sym)};

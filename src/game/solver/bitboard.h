@@ -51,5 +51,7 @@ Bits Play(const Bits& b, BitMove m);
 constexpr int kSymmetries = 8;
 rules::Cell MapCell(rules::Cell c, int sym);
 Bits Transform(const Bits& b, int sym);
+uint64_t TransformPlane(uint64_t plane, int sym);
+int MapHole(int hole, int sym);
 
 }  // namespace zorvat::solver

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "board_fixture.h"
+#include "engine/log.h"
 #include "game/board/hint_control.h"
 
 namespace zorvat::testing {
@@ -91,6 +92,34 @@ TEST_F(HintTest, TheAdviserSaysWhenNothingHelpsOrNothingMoves) {
   Lay({{rules::kPao, {3, 2}}, {rules::kZu, {3, 3}}, {rules::kZu, {2, 5}}});
   AskAndWait();
   EXPECT_EQ(Line(), "启禀主公，可令此炮吃之，照此走下去可杀到只剩一颗子");
+}
+
+// A chess position whose line to one piece takes a minute to find: past its
+// limit the adviser says so, and the log says it gave up, not that no move
+// was left.
+TEST_F(HintTest, PastItsLimitTheAdviserGivesUpAndTheLogSaysSo) {
+  Load(2);
+  // Rows from y = 6 down: off the board, empty, soldier, chariot, horse.
+  const char* rows[7] = {"--oMo--", "--o.J--", "oooo.oo", "oo..o.o", "ooooooo", "--o..--", "--o.o--"};
+  std::vector<Put> pieces;
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 7; ++x) {
+      const char c = rows[6 - y][x];
+      if (c == 'o' || c == 'J' || c == 'M') pieces.push_back({c == 'o' ? rules::kZu : c == 'J' ? rules::kJu : rules::kMa, {x, y}});
+    }
+  Lay(pieces);
+  gc->hint->giveUpSeconds = 0.05f;
+  eng::log::Capture log;
+  AskAndWait();
+  EXPECT_EQ(Line(), "启禀主公，此局变化太多，臣一时算不尽，请主公自行定夺");
+  EXPECT_TRUE(Marks().empty());
+  bool gaveUp = false;
+  for (const std::string& l : log.texts()) {
+    if (l.find("adviser: ") == std::string::npos) continue;
+    EXPECT_EQ(l.find("no move"), std::string::npos) << l;
+    gaveUp = gaveUp || l.find("gave up (its limit is 0.05 s)") != std::string::npos;
+  }
+  EXPECT_TRUE(gaveUp);
 }
 
 TEST_F(HintTest, TheEndlessHintSaysHowFarItLooked) {

@@ -1,0 +1,88 @@
+// The slowest positions the benchmark met (bench/hints), the three of the
+// bug report among them, with the results the whole-game enumeration gives
+// (normal mode) or the line the hints follow proves (chess mode).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/board/rules.h"
+#include "game/solver/adviser.h"
+#include "game/solver/bitboard.h"
+#include "game/solver/bounds.h"
+
+namespace zorvat::solver {
+namespace {
+
+// Rows from y = 6 down to y = 0: '-' off the board, '.' empty, 'o' soldier,
+// 'J' 'M' 'P' chariot, horse, cannon.
+Position Parse(const std::string& s) {
+  Position p;
+  int x = 0, y = 6;
+  for (char c : s) {
+    if (c == '/') {
+      --y;
+      x = 0;
+      continue;
+    }
+    const int kind = c == 'o' ? rules::kZu : c == 'J' ? rules::kJu : c == 'M' ? rules::kMa : c == 'P' ? rules::kPao : rules::kEmpty;
+    if (rules::IsHole(x, y)) p.cells[x][y].kind = kind;
+    ++x;
+  }
+  return p;
+}
+
+struct Slow {
+  Mode mode;
+  const char* board;
+  int left;
+  Verdict verdict;
+};
+
+const std::vector<Slow> kSlow = {
+    // From the report: four moves in, one piece still reachable; and two.
+    // These two and the next two gave up at 30 s before the book.
+    {Mode::kNormal, "--ooo--/--.oo--/ooo..oo/oo.o..o/ooooooo/--ooo--/--ooo--", 1, Verdict::kMove},
+    {Mode::kNormal, "--ooo--/--ooo--/ooooooo/oo..o.o/o...ooo/--ooo--/--ooo--", 2, Verdict::kNoMoveHelps},
+    {Mode::kNormal, "--ooo--/--ooo--/oo..ooo/oooo..o/ooooooo/--oo.--/--ooo--", 1, Verdict::kMove},
+    {Mode::kNormal, "--ooo--/--ooo--/ooo.ooo/oo..ooo/oo.oooo/--..o--/--ooo--", 2, Verdict::kNoMoveHelps},
+    // The slowest below the book.
+    {Mode::kNormal, "--o.o--/--o..--/..ooo.o/ooo.o.o/ooo..../--..o--/--ooo--", 3, Verdict::kMove},
+    {Mode::kNormal, "--oo.--/--o..--/oo.oo.o/o..oo.o/oo...oo/--o..--/--oo.--", 2, Verdict::kMove},
+    // Gave up at 30 s before the book reached them.
+    {Mode::kNormal, "--o.o--/--..o--/oo.oo../ooo..oo/o.ooooo/--o.o--/--.oo--", 1, Verdict::kMove},
+    {Mode::kNormal, "--ooo--/--o.o--/oo.o.oo/ooo..../oo..ooo/--..o--/--.oo--", 2, Verdict::kNoMoveHelps},
+    // From the report: the promoted pieces all taken; the class settles it.
+    {Mode::kChess, "--ooo--/--ooo--/ooooooo/ooooo../..o.ooo/--..o--/--ooo--", 2, Verdict::kNoMoveHelps},
+    // A chess position that gave up at 30 s before the moves were ordered.
+    // The others of bench/hints/slow_positions.txt take seconds, some more
+    // than the game waits.
+    {Mode::kChess, "--oJo--/--o.o--/ooooPoo/ooo.ooo/oooo..o/--Moo--/--ooo--", 1, Verdict::kMove},
+};
+
+// Each is answered, and the hints followed from there end with the pieces
+// the first one named: a line that reaches the number (exact for one piece;
+// the floor of two in the chess position is the class argument's).
+TEST(SlowPositions, AnsweredAndTheHintsReachWhatTheyName) {
+  for (const Slow& s : kSlow) {
+    SCOPED_TRACE(s.board);
+    Position p = Parse(s.board);
+    const Hint h = BestMove(p, s.mode);
+    ASSERT_EQ(h.verdict, s.verdict);
+    ASSERT_EQ(h.outcome.piecesLeft, s.left);
+    for (Hint next = h; next.verdict != Verdict::kNoMoveLeft; next = BestMove(p, s.mode)) {
+      ASSERT_NE(next.verdict, Verdict::kCancelled);
+      ASSERT_EQ(next.outcome.piecesLeft, s.left);
+      const auto legal = LegalMoves(p);
+      ASSERT_NE(std::find(legal.begin(), legal.end(), next.move), legal.end());
+      p = Apply(p, next.move, s.mode);
+    }
+    EXPECT_EQ(p.Count(), s.left);
+  }
+  // The chess mode's soldiers alone: the floor of two is the class's.
+  EXPECT_TRUE(OnePieceImpossible(FromBoard(Parse("--ooo--/--ooo--/ooooooo/ooooo../..o.ooo/--..o--/--ooo--").Kinds()).occ));
+}
+
+}  // namespace
+}  // namespace zorvat::solver
