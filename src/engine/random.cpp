@@ -1,26 +1,17 @@
 #include "engine/random.h"
 
-#include <random>
-
 namespace eng {
 namespace {
-std::mt19937_64& Gen() {
-  static std::mt19937_64 gen{std::random_device{}()};
+Random& Gen() {
+  static Random gen{std::random_device{}()};
   return gen;
 }
 
-// The top 32 bits of the next draw: mt19937_64's output is fixed by the
-// standard, unlike std::uniform_int_distribution, whose mapping differs
-// between libraries (the desktop's libstdc++ and the browser's libc++).
-uint32_t Next32() { return uint32_t(Gen()() >> 32); }
-}  // namespace
-
-void SeedRandom(uint64_t seed) { Gen().seed(seed); }
-
-uint32_t UniformBelow(uint32_t range, uint32_t (*next)()) {
-  // Lemire's multiply-shift: the high half of x * range is in [0, range);
-  // draws whose low half falls below 2^32 mod range are redrawn, so every
-  // value has the same number of x leading to it.
+// Lemire's multiply-shift: the high half of x * range is in [0, range);
+// draws whose low half falls below 2^32 mod range are redrawn, so every
+// value has the same number of x leading to it.
+template <class Next>
+uint32_t Below(uint32_t range, Next next) {
   uint64_t m = uint64_t(next()) * range;
   uint32_t low = uint32_t(m);
   if (low < range) {
@@ -32,12 +23,21 @@ uint32_t UniformBelow(uint32_t range, uint32_t (*next)()) {
   }
   return uint32_t(m >> 32);
 }
+}  // namespace
 
-int RandomInt(int minInclusive, int maxInclusive) {
+int Random::Int(int minInclusive, int maxInclusive) {
   if (maxInclusive < minInclusive) return minInclusive;
+  // The top 32 bits of each draw.
+  auto next = [this] { return uint32_t(gen_() >> 32); };
   const uint64_t count = uint64_t(int64_t(maxInclusive) - int64_t(minInclusive)) + 1;  // 1 .. 2^32
-  const int64_t offset = count > UINT32_MAX ? int64_t(Next32()) : int64_t(UniformBelow(uint32_t(count), Next32));
+  const int64_t offset = count > UINT32_MAX ? int64_t(next()) : int64_t(Below(uint32_t(count), next));
   return int(int64_t(minInclusive) + offset);
 }
+
+void SeedRandom(uint64_t seed) { Gen().Seed(seed); }
+
+int RandomInt(int minInclusive, int maxInclusive) { return Gen().Int(minInclusive, maxInclusive); }
+
+uint32_t UniformBelow(uint32_t range, uint32_t (*next)()) { return Below(range, next); }
 
 }  // namespace eng

@@ -1,10 +1,27 @@
 #pragma once
 #include <cstdint>
+#include <random>
 
 namespace eng {
 
-// One process-wide generator so `--seed N` reproduces a whole run, with the
-// same draws on every standard library.
+// A seeded generator with the same draws on every standard library:
+// mt19937_64's output is fixed by the standard, unlike
+// std::uniform_int_distribution, whose mapping differs between libraries
+// (the desktop's libstdc++ and the browser's libc++).
+class Random {
+ public:
+  explicit Random(uint64_t seed) : gen_(seed) {}
+  void Seed(uint64_t seed) { gen_.seed(seed); }
+  // Uniform integer in [minInclusive, maxInclusive].
+  int Int(int minInclusive, int maxInclusive);
+  int operator()(int minInclusive, int maxInclusive) { return Int(minInclusive, maxInclusive); }
+
+ private:
+  std::mt19937_64 gen_;
+};
+
+// One process-wide generator so `--seed N` reproduces a whole run: after
+// SeedRandom(s), RandomInt draws what Random(s).Int would.
 void SeedRandom(uint64_t seed);
 // Uniform integer in [minInclusive, maxInclusive].
 int RandomInt(int minInclusive, int maxInclusive);

@@ -5,24 +5,6 @@
 
 namespace zorvat::records {
 
-int SeededDraw::operator()(int lo, int hi) {
-  if (hi < lo) return lo;
-  const uint64_t count = uint64_t(int64_t(hi) - int64_t(lo)) + 1;
-  auto next = [this] { return uint32_t(gen_() >> 32); };
-  if (count > UINT32_MAX) return int(int64_t(lo) + int64_t(next()));
-  const uint32_t range = uint32_t(count);
-  uint64_t m = uint64_t(next()) * range;
-  uint32_t low = uint32_t(m);
-  if (low < range) {
-    const uint32_t threshold = uint32_t(-range) % range;
-    while (low < threshold) {
-      m = uint64_t(next()) * range;
-      low = uint32_t(m);
-    }
-  }
-  return int(int64_t(lo) + int64_t(m >> 32));
-}
-
 solver::Position OpeningBoard(solver::Mode mode, SeededDraw& draw) {
   solver::Position p = solver::Position::FromKinds(rules::StartBoard());
   if (mode != solver::Mode::kChess) return p;

@@ -4,24 +4,16 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 
+#include "engine/random.h"
 #include "game/records/game_log.h"
 
 namespace zorvat::records {
 
 // A game's own generator: the same draws as eng::RandomInt after
-// eng::SeedRandom(seed) (mt19937_64's top 32 bits, Lemire's unbiased
-// mapping), so they agree on every standard library.
-class SeededDraw {
- public:
-  explicit SeededDraw(uint64_t seed) : gen_(seed) {}
-  int operator()(int lo, int hi);
-
- private:
-  std::mt19937_64 gen_;
-};
+// eng::SeedRandom(seed), on every standard library.
+using SeededDraw = eng::Random;
 
 // The board a game of `mode` opens with: 32 soldiers around the empty
 // centre; in the chess mode a chariot, a horse and a cannon, in that order,
