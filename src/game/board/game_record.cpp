@@ -6,6 +6,7 @@
 #include "game/board/kinds.h"
 #include "game/board/modes.h"
 #include "game/board/rules.h"
+#include "engine/strings.h"
 
 namespace zorvat {
 namespace {
@@ -18,15 +19,7 @@ constexpr int kMaxLevel = 5;
 constexpr int kMaxKills = 100000;
 constexpr int kMaxScore = 100000000;
 
-std::vector<std::string_view> Split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  for (;;) {
-    const size_t at = s.find(sep);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) return out;
-    s.remove_prefix(at + 1);
-  }
-}
+using eng::Split;
 
 // A whole field of decimal digits within [lo, hi].
 bool ReadInt(std::string_view s, int lo, int hi, int* out) {

@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "game/records/notation.h"
+#include "engine/strings.h"
 
 namespace zorvat::records {
 namespace {
@@ -26,15 +27,7 @@ std::string_view NameOf(Ending e) {
   return "";
 }
 
-std::vector<std::string_view> Split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  for (;;) {
-    const size_t at = s.find(sep);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) return out;
-    s.remove_prefix(at + 1);
-  }
-}
+using eng::Split;
 
 // `name=value`, the value after the '=' in `*value`.
 bool Field(std::string_view field, std::string_view name, std::string_view* value) {
