@@ -116,6 +116,13 @@ for try in 1 2 3 4 5; do
   # A burst of quick grabs: the game may still be catching up with the
   # moves at the first, and the trail is gone 0.3 s after the last.
   for b in 1 2 3 4 5; do
+    if ((b > 1)); then
+      # Over the spot once more, so a late frame still finds the trail fresh.
+      for i in 2 3 4 5 6; do
+        xdotool mousemove --window "$WIN" $((PX + 5 * i)) $((PY - 12 * i))
+        sleep 0.02
+      done
+    fi
     quickshot "$WORK/held_$b.png"
     sleep 0.04
   done
