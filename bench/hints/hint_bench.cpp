@@ -301,26 +301,10 @@ std::string Check(const Position& p, Mode mode, const solver::Hint& h, const Opt
   return "";
 }
 
-Position FromNotation(const std::string& s) {
-  Position p;
-  int x = 0, y = 6;
-  for (char c : s) {
-    if (c == '/') {
-      --y;
-      x = 0;
-      continue;
-    }
-    const int kind = c == 'o' ? rules::kZu : c == 'J' ? rules::kJu : c == 'M' ? rules::kMa : c == 'P' ? rules::kPao : rules::kEmpty;
-    if (x < 7 && y >= 0 && rules::IsHole(x, y)) p.cells[x][y] = {kind, 1, 0};
-    ++x;
-  }
-  return p;
-}
-
 // One position, asked twice (a cold table, then a warm one).
 int RunOne(const Options& o, const std::string& notation) {
   Watchdog dog;
-  const Position p = FromNotation(notation);
+  const Position p = Position::FromDiagram(notation);
   for (int round = 0; round < 2; ++round) {
     const Timed t = dog.Run(p, o.mode, o.limit);
     std::printf("%s: verdict %d, left %d, move (%d,%d)->(%d,%d), %ld positions, %.2f ms (cpu %.2f), %.2f MB\n",
@@ -349,7 +333,7 @@ int RunFile(const Options& o, const std::string& path) {
     char mode[16], board[64], left[8];
     if (line[0] == '#' || std::sscanf(line, "%15s %63s %7s", mode, board, left) != 3) continue;
     const Mode m = std::string(mode) == "chess" ? Mode::kChess : std::string(mode) == "endless" ? Mode::kEndless : Mode::kNormal;
-    const Timed t = dog.Run(FromNotation(board), m, o.limit);
+    const Timed t = dog.Run(Position::FromDiagram(board), m, o.limit);
     const bool gave = t.hint.verdict == solver::Verdict::kCancelled;
     const bool agrees = gave || left[0] == '?' || t.hint.outcome.piecesLeft == std::atoi(left);
     wrong += !agrees;

@@ -15,24 +15,6 @@
 namespace zorvat::solver {
 namespace {
 
-// Rows from y = 6 down to y = 0: '-' off the board, '.' empty, 'o' soldier,
-// 'J' 'M' 'P' chariot, horse, cannon.
-Position Parse(const std::string& s) {
-  Position p;
-  int x = 0, y = 6;
-  for (char c : s) {
-    if (c == '/') {
-      --y;
-      x = 0;
-      continue;
-    }
-    const int kind = c == 'o' ? rules::kZu : c == 'J' ? rules::kJu : c == 'M' ? rules::kMa : c == 'P' ? rules::kPao : rules::kEmpty;
-    if (rules::IsHole(x, y)) p.cells[x][y].kind = kind;
-    ++x;
-  }
-  return p;
-}
-
 struct Slow {
   Mode mode;
   const char* board;
@@ -67,7 +49,7 @@ const std::vector<Slow> kSlow = {
 TEST(SlowPositions, AnsweredAndTheHintsReachWhatTheyName) {
   for (const Slow& s : kSlow) {
     SCOPED_TRACE(s.board);
-    Position p = Parse(s.board);
+    Position p = Position::FromDiagram(s.board);
     const Hint h = BestMove(p, s.mode);
     ASSERT_EQ(h.verdict, s.verdict);
     ASSERT_EQ(h.outcome.piecesLeft, s.left);
@@ -81,7 +63,7 @@ TEST(SlowPositions, AnsweredAndTheHintsReachWhatTheyName) {
     EXPECT_EQ(p.Count(), s.left);
   }
   // The chess mode's soldiers alone: the floor of two is the class's.
-  EXPECT_TRUE(OnePieceImpossible(FromBoard(Parse("--ooo--/--ooo--/ooooooo/ooooo../..o.ooo/--..o--/--ooo--").Kinds()).occ));
+  EXPECT_TRUE(OnePieceImpossible(FromBoard(Position::FromDiagram("--ooo--/--ooo--/ooooooo/ooooo../..o.ooo/--..o--/--ooo--").Kinds()).occ));
 }
 
 }  // namespace

@@ -574,6 +574,22 @@ Hint EndlessHint(const Position& p, const CancelFlag* cancel) {
 
 }  // namespace
 
+Position Position::FromDiagram(std::string_view rows) {
+  Position p;
+  int x = 0, y = 6;
+  for (char c : rows) {
+    if (c == '/') {
+      --y;
+      x = 0;
+      continue;
+    }
+    const int kind = c == 'o' ? rules::kZu : c == 'J' ? rules::kJu : c == 'M' ? rules::kMa : c == 'P' ? rules::kPao : rules::kEmpty;
+    if (x < 7 && y >= 0 && rules::IsHole(x, y)) p.cells[x][y] = {kind, 1, 0};
+    ++x;
+  }
+  return p;
+}
+
 Position Position::FromKinds(const rules::Board& kinds) {
   Position p;
   for (int x = 0; x < 7; ++x)

@@ -3,6 +3,7 @@
 // result the rules allow. A pure function of its arguments, so the game can
 // run it on a worker thread and drop the answer if the board has moved on.
 #include <array>
+#include <string_view>
 #include <atomic>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct Position {
   std::array<std::array<Piece, 7>, 7> cells{};  // [x][y]
 
   static Position FromKinds(const rules::Board& kinds);  // level 1, no kills
+  // A diagram's rows from y = 6 down to y = 0, split by '/': '-' off the
+  // board, '.' empty, 'o' a soldier, 'J' 'M' 'P' a chariot, horse, cannon;
+  // level 1, no kills. Cells past the board are ignored.
+  static Position FromDiagram(std::string_view rows);
   rules::Board Kinds() const;
   int Count() const;
   friend bool operator==(const Position&, const Position&) = default;
