@@ -89,6 +89,10 @@ void HomeController::Awake() {
   if (auto* b = mode2Button.get()) b->AddListener([this] { ChangeToMode2(); });
   if (auto* b = mode3Button.get()) b->AddListener([this] { ChangeToMode3(); });
   if (auto* b = achivementButton.get()) b->AddListener([this] { ChangeToAchivement(); });
+  const std::pair<eng::Button*, const char*> screens[] = {
+      {dailyButton.get(), scene::kDaily}, {recordsButton.get(), scene::kRecords}, {statsButton.get(), scene::kStats}};
+  for (auto [b, name] : screens)
+    if (b) b->AddListener([name] { eng::Engine::Get().LoadScene(name); });
   if (auto* b = exitButton.get()) b->AddListener([] { eng::Engine::Get().Quit(); });
 
   LogUnhandled("InitAccountService", [&] { InitAccountService(); });

@@ -31,6 +31,9 @@ class HomeController : public LoginIdentity, public eng::Component {
   eng::Handle<eng::Button> mode2Button;
   eng::Handle<eng::Button> mode3Button;
   eng::Handle<eng::Button> achivementButton;
+  eng::Handle<eng::Button> dailyButton;    // 每日一局
+  eng::Handle<eng::Button> recordsButton;  // 棋谱
+  eng::Handle<eng::Button> statsButton;    // 战绩
   eng::Handle<eng::Button> exitButton;
   bool toggleStatus = false;
   eng::ObjectHandle buttions;

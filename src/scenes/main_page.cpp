@@ -41,12 +41,18 @@ void BuildTitle(eng::GameObject* canvas) {
 }
 
 // Menu buttons that lead elsewhere tick like every other button of the game.
-eng::Button* MenuButton(eng::GameObject* parent, const std::string& name, float y,
+eng::Button* MenuButton(eng::GameObject* parent, const std::string& name, eng::Rect r,
                         const std::string& text, ButtonStyle style) {
-  eng::Button* b = ui::MakeButton(parent, name, {0, y, 360, 72}, text, style, 30);
+  eng::Button* b = ui::MakeButton(parent, name, r, text, style, 30);
   b->AddListener([] { sound::Click(); });
   return b;
 }
+
+// Rows of the menu: whole rows for the games, pairs for what is looked at.
+constexpr float kRow = 84, kButtonHeight = 72, kHalf = 174, kRight = 186;
+eng::Rect Whole(int row) { return {0, row * kRow, 360, kButtonHeight}; }
+eng::Rect Left(int row) { return {0, row * kRow, kHalf, kButtonHeight}; }
+eng::Rect Right(int row) { return {kRight, row * kRow, kHalf, kButtonHeight}; }
 
 }  // namespace
 
@@ -63,14 +69,17 @@ void BuildMainPage(eng::GameObject& root) {
 
   // Logged-in view.
   eng::GameObject* buttons = ui::MakeGroup(canvas, "MenuButtons", {90, 340, 360, 600});
-  hc->mode1Button = MenuButton(buttons, "BTN_Mode1", 0, "普通模式", ButtonStyle::Primary);
-  hc->mode2Button = MenuButton(buttons, "BTN_Mode2", 90, "象棋模式", ButtonStyle::Primary);
-  hc->mode3Button = MenuButton(buttons, "BTN_Mode3", 180, "无尽模式", ButtonStyle::Primary);
-  hc->achivementButton = MenuButton(buttons, "BTN_Achievement", 270, "成就", ButtonStyle::Secondary);
-  MenuButton(buttons, "BTN_RankingList", 360, "排行榜", ButtonStyle::Secondary)->AddListener([hc] {
+  hc->mode1Button = MenuButton(buttons, "BTN_Mode1", Whole(0), "普通模式", ButtonStyle::Primary);
+  hc->mode2Button = MenuButton(buttons, "BTN_Mode2", Whole(1), "象棋模式", ButtonStyle::Primary);
+  hc->mode3Button = MenuButton(buttons, "BTN_Mode3", Whole(2), "无尽模式", ButtonStyle::Primary);
+  hc->dailyButton = MenuButton(buttons, "BTN_Daily", Whole(3), "每日一局", ButtonStyle::Primary);
+  hc->recordsButton = MenuButton(buttons, "BTN_Records", Left(4), "棋谱", ButtonStyle::Secondary);
+  hc->statsButton = MenuButton(buttons, "BTN_Stats", Right(4), "战绩", ButtonStyle::Secondary);
+  hc->achivementButton = MenuButton(buttons, "BTN_Achievement", Left(5), "成就", ButtonStyle::Secondary);
+  MenuButton(buttons, "BTN_RankingList", Right(5), "排行榜", ButtonStyle::Secondary)->AddListener([hc] {
     hc->ChangeToRankList();
   });
-  hc->exitButton = MenuButton(buttons, "BTN_Exit", 450, "退出游戏", ButtonStyle::Danger);
+  hc->exitButton = MenuButton(buttons, "BTN_Exit", Whole(6), "退出游戏", ButtonStyle::Danger);
   hc->buttions = buttons;
 
   // Logged-out view.

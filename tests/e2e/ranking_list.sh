@@ -107,7 +107,7 @@ score_cell() { echo "70x44+258+$(row_y "$1")"; }
 order_cell() { echo "56x44+31+$(row_y "$1")"; }
 MINE_ORDER="56x44+31+760"
 MINE_SCORE="70x44+258+760"
-RANKING_BTN="270 736"
+RANKING_BTN="363 796"
 HISTORY_BTN="270 878"
 history_score() { echo "84x44+233+$((104 + 48 * $1))"; }
 NEXT_BTN="445 674"
