@@ -28,7 +28,10 @@ uint32_t Below(uint32_t range, Next next) {
 int Random::Int(int minInclusive, int maxInclusive) {
   if (maxInclusive < minInclusive) return minInclusive;
   // The top 32 bits of each draw.
-  auto next = [this] { return uint32_t(gen_() >> 32); };
+  auto next = [this] {
+    ++used_;
+    return uint32_t(gen_() >> 32);
+  };
   const uint64_t count = uint64_t(int64_t(maxInclusive) - int64_t(minInclusive)) + 1;  // 1 .. 2^32
   const int64_t offset = count > UINT32_MAX ? int64_t(next()) : int64_t(Below(uint32_t(count), next));
   return int(int64_t(minInclusive) + offset);

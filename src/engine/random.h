@@ -11,13 +11,24 @@ namespace eng {
 class Random {
  public:
   explicit Random(uint64_t seed) : gen_(seed) {}
-  void Seed(uint64_t seed) { gen_.seed(seed); }
+  void Seed(uint64_t seed) {
+    gen_.seed(seed);
+    used_ = 0;
+  }
+  // The raw draws made since the seed: Seed(s) then Skip(Used()) puts a
+  // copy where this one is, so a kept game goes on drawing what it would.
+  uint64_t Used() const { return used_; }
+  void Skip(uint64_t n) {
+    gen_.discard(n);
+    used_ += n;
+  }
   // Uniform integer in [minInclusive, maxInclusive].
   int Int(int minInclusive, int maxInclusive);
   int operator()(int minInclusive, int maxInclusive) { return Int(minInclusive, maxInclusive); }
 
  private:
   std::mt19937_64 gen_;
+  uint64_t used_ = 0;
 };
 
 // One process-wide generator so `--seed N` reproduces a whole run: after

@@ -3,6 +3,7 @@
 // each returning what a view animates. Nothing here knows a scene; the
 // random draws come from the caller (the game's seeded generator), so a seed
 // and a list of moves replay a game exactly.
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,8 +24,8 @@ struct GameState {
   friend bool operator==(const GameState&, const GameState&) = default;
 };
 
-// A uniform draw in [lo, hi], as eng::RandomInt.
-using Draw = int (*)(int lo, int hi);
+// A uniform draw in [lo, hi], as eng::RandomInt or a game's eng::Random.
+using Draw = std::function<int(int lo, int hi)>;
 
 // A soldier promoted in its hole, by kills or by a token.
 struct Promoted {

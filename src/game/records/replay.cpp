@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/board/modes.h"
+
 namespace zorvat::records {
 
 solver::Position OpeningBoard(solver::Mode mode, SeededDraw& draw) {
-  solver::Position p = solver::Position::FromKinds(rules::StartBoard());
-  if (mode != solver::Mode::kChess) return p;
-  std::vector<rules::Cell> chosen;
-  for (int kind : {rules::kJu, rules::kMa, rules::kPao}) {
-    rules::Cell c;
-    for (;;) {
-      c.x = draw(0, 6);
-      c.y = draw(0, 6);
-      if (rules::IsStartingHole(c.x, c.y) && std::find(chosen.begin(), chosen.end(), c) == chosen.end()) break;
-    }
-    chosen.push_back(c);
-    p.cells[c.x][c.y] = {kind, 1, 0};
-  }
-  return p;
+  const ModeRow* row = FindMode(static_cast<int>(mode));
+  if (!row) return solver::Position::FromKinds(rules::StartBoard());
+  return board::Opening(*row, [&draw](int lo, int hi) { return draw(lo, hi); }).board;
 }
 
 solver::Position OpeningBoard(solver::Mode mode, uint64_t seed) {
@@ -55,11 +46,57 @@ ReplayResult ReplayWithoutDraws(const Game& g) {
   return r;
 }
 
+StepByStep ReplaySteps(const Game& g) {
+  SeededDraw draw(g.seed);
+  return ReplaySteps(g, draw);
+}
+
+StepByStep ReplaySteps(const Game& g, SeededDraw& draw) {
+  StepByStep r;
+  const ModeRow* row = FindMode(static_cast<int>(g.mode));
+  if (!row) {
+    r.error = "棋谱的模式不存在";
+    return r;
+  }
+  const board::Draw next = [&draw](int lo, int hi) { return draw(lo, hi); };
+  r.opening = board::Opening(*row, next);
+  board::GameState now = r.opening;
+  std::vector<board::Transition> steps;
+  steps.reserve(g.steps.size());
+  for (size_t i = 0; i < g.steps.size(); ++i) {
+    const Step& s = g.steps[i];
+    const std::string which = "棋谱第" + std::to_string(i + 1) + "步";
+    board::Transition t;
+    switch (s.kind) {
+      case Step::Kind::kJump:
+        t = board::Play(now, s.jump, next);
+        if (!t.events.moved) r.error = which + "不合规则";
+        break;
+      case Step::Kind::kToken:
+        t = board::UseToken(now, s.at, next);
+        if (!t.events.tokenUsed) r.error = which + "的点将令用不上";
+        break;
+      case Step::Kind::kVideoToken:
+        if (!row->tokens()) r.error = which + "用了点将令，这个模式没有点将令";
+        t = {now, {}};
+        t.next.tokens = std::min(now.tokens + 1, kTokenSlots);
+        break;
+    }
+    if (!r.error.empty()) return r;
+    now = t.next;
+    steps.push_back(std::move(t));
+  }
+  r.steps = std::move(steps);
+  return r;
+}
+
 MoveCheck StandardCheck(MoveCheck endless) {
   return [endless = std::move(endless)](const Game& g) -> std::optional<std::string> {
     if (g.mode == solver::Mode::kEndless) {
       if (endless) return endless(g);
-      return "无尽模式的棋谱暂时无法核对";
+      StepByStep r = ReplaySteps(g);
+      if (!r.ok()) return r.error;
+      return std::nullopt;
     }
     ReplayResult r = ReplayWithoutDraws(g);
     if (!r.end) return r.error;

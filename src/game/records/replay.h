@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/random.h"
+#include "game/board/game_state.h"
 #include "game/records/game_log.h"
 
 namespace zorvat::records {
@@ -37,12 +38,31 @@ struct ReplayResult {
 // the game controller makes today.
 ReplayResult ReplayWithoutDraws(const Game& g);
 
+// Slots a 点将令 can wait in: a watched video's token beyond them is lost.
+inline constexpr int kTokenSlots = 3;
+
+// A game played again as the game plays it, every mode: the opening drawn
+// from the seed, then one transition per step with the same draws, so a
+// view can show each step as it was played. Refused as a whole, with one
+// line for the player, at the first step that is not legal where it
+// stands: nothing half played.
+struct StepByStep {
+  board::GameState opening;
+  std::vector<board::Transition> steps;  // steps[i].next: after step i + 1
+  std::string error;                     // empty when every step was legal
+  bool ok() const { return error.empty(); }
+  const board::GameState& End() const { return steps.empty() ? opening : steps.back().next; }
+};
+StepByStep ReplaySteps(const Game& g);
+// The same from a generator that is already where the game's opening is
+// drawn: it is left where the game's next draw comes from.
+StepByStep ReplaySteps(const Game& g, SeededDraw& draw);
+
 // Null when the game's steps are legal from its mode's opening; else one
 // line for the player saying which step and why.
 using MoveCheck = std::function<std::optional<std::string>(const Game&)>;
-// Modes 1 and 2 by ReplayWithoutDraws; the endless mode by `endless`,
-// which the game supplies where it can replay its draws. Without it an
-// endless game is refused, never taken unchecked.
+// Modes 1 and 2 by ReplayWithoutDraws; the endless mode by `endless`
+// where one is given, else by ReplaySteps.
 MoveCheck StandardCheck(MoveCheck endless = nullptr);
 
 }  // namespace zorvat::records

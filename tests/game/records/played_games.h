@@ -3,6 +3,7 @@
 // a second seed: what the game would have recorded.
 #include <vector>
 
+#include "game/board/modes.h"
 #include "game/records/game_log.h"
 #include "game/records/replay.h"
 
@@ -52,6 +53,40 @@ inline Game EndlessSample(uint64_t seed) {
              Step::Token({3, 6}), Step::Jump({{0, 2}, {6, 2}, {5, 2}}), Step::Jump({{0, 4}, {4, 4}, {1, 4}}),
              Step::Jump({{2, 0}, {3, 2}, {2, 1}}), Step::Jump({{4, 6}, {2, 5}, {3, 5}})};
   return g;
+}
+
+// Any mode by the game's own transitions and draws: kills picked by
+// `pickSeed`, in the token modes a token spent now and then; what the game
+// would record, with the state it ends in.
+struct PlayedState {
+  Game game;
+  board::GameState end;
+};
+inline PlayedState PlayByRules(solver::Mode mode, uint64_t seed, uint64_t pickSeed, size_t maxSteps = 60) {
+  PlayedState p;
+  p.game.mode = mode;
+  p.game.seed = seed;
+  SeededDraw draw(seed), pick(pickSeed);
+  const board::Draw next = [&draw](int lo, int hi) { return draw(lo, hi); };
+  const ModeRow& row = *FindMode(static_cast<int>(mode));
+  p.end = board::Opening(row, next);
+  while (p.game.steps.size() < maxSteps) {
+    if (p.end.tokens > 0 && pick(0, 4) == 0) {
+      const rules::Cell at{3, 3};
+      board::Transition t = board::UseToken(p.end, at, next);
+      if (t.events.tokenUsed) {
+        p.end = t.next;
+        p.game.steps.push_back(Step::Token(at));
+        continue;
+      }
+    }
+    const std::vector<solver::Move> legal = board::LegalMoves(p.end);
+    if (legal.empty()) break;
+    const solver::Move m = legal[size_t(pick(0, int(legal.size()) - 1))];
+    p.end = board::Play(p.end, m, next).next;
+    p.game.steps.push_back(Step::Jump(m));
+  }
+  return p;
 }
 
 }  // namespace zorvat::records::testing

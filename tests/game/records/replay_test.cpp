@@ -119,5 +119,56 @@ TEST(ReplayTest, TheEndlessModeIsNotReplayedHere) {
   EXPECT_NE(r.error, "");
 }
 
+TEST(ReplayTest, StepByStepReachesWhatWasPlayedInEveryMode) {
+  const struct {
+    solver::Mode mode;
+    uint64_t seed, pick;
+  } cases[] = {{solver::Mode::kNormal, 11, 1}, {solver::Mode::kChess, 12, 2}, {solver::Mode::kEndless, 13, 3},
+               {solver::Mode::kEndless, UINT64_MAX, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pick);
+    const testing::PlayedState played = testing::PlayByRules(c.mode, c.seed, c.pick, 200);
+    const StepByStep r = ReplaySteps(played.game);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.steps.size(), played.game.steps.size());
+    EXPECT_EQ(r.End(), played.end);
+    EXPECT_EQ(r.opening.board, OpeningBoard(c.mode, c.seed));
+  }
+}
+
+TEST(ReplayTest, StepByStepRefusesTheWholeGameAtItsFirstIllegalStep) {
+  Game g = testing::PlayByRules(solver::Mode::kEndless, 21, 6, 30).game;
+  ASSERT_GE(g.steps.size(), 10u);
+  const struct {
+    const char* name;
+    size_t at;
+    Step step;
+    const char* error;
+  } cases[] = {
+      {"a jump from an empty hole", 4, Step::Jump({{3, 3}, {3, 5}, {3, 4}}), "棋谱第5步不合规则"},
+      {"a token on an empty hole", 0, Step::Token({3, 3}), "棋谱第1步的点将令用不上"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game bad = g;
+    bad.steps.insert(bad.steps.begin() + long(c.at), c.step);
+    const StepByStep r = ReplaySteps(bad);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_TRUE(r.steps.empty());  // nothing half played
+  }
+  Game normal = PlayOut(solver::Mode::kNormal, 1, 1, 5).game;
+  normal.steps.push_back(Step::VideoToken());
+  EXPECT_EQ(ReplaySteps(normal).error, "棋谱第6步用了点将令，这个模式没有点将令");
+}
+
+TEST(ReplayTest, AKeptGeneratorGoesOnDrawingWhatItWould) {
+  eng::Random a(99);
+  for (int i = 0; i < 50; ++i) a.Int(0, i % 7 == 0 ? 2 : 1000003);  // some draws are redrawn
+  eng::Random b(99);
+  b.Skip(a.Used());
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(a.Int(0, 48), b.Int(0, 48)) << i;
+}
+
 }  // namespace
 }  // namespace zorvat::records

@@ -238,11 +238,14 @@ TEST(ShareCodeTest, DamageUnderAGoodChecksumIsStillRefused) {
   EXPECT_TRUE(ParseShareCode(Sealed("BDA" "AQ"), kCheck).game);
 }
 
-TEST(ShareCodeTest, TheEndlessModeIsCheckedByTheGivenCheckOrRefused) {
+TEST(ShareCodeTest, TheEndlessModeIsCheckedByTheGivenCheckOrByItsDraws) {
   const std::string code = Code(EndlessSample(77));
   const ParsedCode unchecked = ParseShareCode(code, StandardCheck());
   EXPECT_FALSE(unchecked.game);
-  EXPECT_EQ(unchecked.error, "无尽模式的棋谱暂时无法核对");
+  EXPECT_NE(unchecked.error.find("棋谱第"), std::string::npos) << unchecked.error;
+  // Played by the rules, with its draws, it is taken.
+  const Game played = testing::PlayByRules(solver::Mode::kEndless, 77, 5).game;
+  EXPECT_EQ(ParseShareCode(Code(played), StandardCheck()).game, played);
 
   const Game* seen = nullptr;
   Game copy;
