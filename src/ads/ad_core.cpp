@@ -261,8 +261,7 @@ void AdCore::GrantReward() {
   SetInformation("广告看完了，已奖励点将令一枚");
   if (GameController* gc = GameController::Get()) {
     if (eng::GameObject* ad = gc->adController.get()) ad->SetActive(false);
-    gc->InitDianjianglings(1);
-    gc->KeepGame();  // a token won is not lost with the window
+    gc->GrantVideoToken();
   }
   // Not released: the network may still be finishing with it.
   rewardAd.reset();

@@ -9,6 +9,8 @@ inline std::string BestScore(int mode) { return "BS" + std::to_string(mode); }
 
 // The unfinished game of mode 1, 2 or 3, as text: "KeptGame1" and so on.
 inline std::string KeptGame(int mode) { return "KeptGame" + std::to_string(mode); }
+// Beside it, how that game began: its share code, so its end is a record.
+inline std::string KeptGameLog(int mode) { return "KeptGameLog" + std::to_string(mode); }
 
 // The endless best as last sent to the ranking, and when (seconds since
 // 1970): the record button is offered while the stored best is above it.

@@ -1,5 +1,6 @@
 #include "game/board/game_controller.h"
 
+#include <ctime>
 #include <string>
 
 #include "engine/log.h"
@@ -12,6 +13,8 @@
 #include "game/board/rules.h"
 #include "game/board/store_notice.h"
 #include "game/pieces/dianjiangling.h"
+#include "game/records/replay.h"
+#include "game/records/share_code.h"
 #include "settings/set_controller.h"
 #include "settings/sound_manager.h"
 #include "contract/child_paths.h"
@@ -37,6 +40,19 @@ constexpr const char* kAskRestartText = "主公，此局尚未下完。重新开
 constexpr const char* kAskExitText = "主公，此局已为您保存，下次进入可继续上局。";
 
 Qizi* QiziOf(eng::GameObject* o) { return o ? o->GetComponent<Qizi>() : nullptr; }
+
+std::optional<GameStart>& PendingStart() {
+  static std::optional<GameStart> start;
+  return start;
+}
+
+// From the run's own draws, so `--seed N` still replays a whole run.
+uint64_t FreshSeed() {
+  const auto half = [] { return uint64_t(uint32_t(eng::RandomInt(INT32_MIN, INT32_MAX))); };
+  const uint64_t high = half();
+  return high << 32 | half();
+}
+
 
 }  // namespace
 
@@ -83,8 +99,16 @@ GameController::GameController()
           "当杀到棋盘上只剩一颗子时即获胜",
       } {}
 
+void GameController::SetNextStart(GameStart start) { PendingStart() = std::move(start); }
+
+board::Draw GameController::GameDraw() {
+  return [self = eng::Handle<GameController>(this)](int lo, int hi) { return self ? self->draws_(lo, hi) : lo; };
+}
+
 void GameController::Awake() {
   Instance = this;
+  if (PendingStart()) origin_ = std::move(*PendingStart());
+  PendingStart().reset();
   if (const ModeRow* row = Row()) state_.mode = row->mode;
   dianjianglingLists = {};
   bestScore = eng::Engine::Get().prefs().GetInt(prefkey::BestScore(mode));
@@ -123,9 +147,18 @@ void GameController::OfferUnsentBest() {
 
 void GameController::Reset() {
   sound::Click();
+  // The game given up is kept as a 棋谱 and forgotten for 继续上局 in one
+  // write of the store, whose trouble, if any, is said after the new board.
+  eng::Prefs& prefs = eng::Engine::Get().prefs();
+  prefs.BeginBatch();
+  GiveUp();
+  // A game played on from a 棋谱 starts over as a game of the player's own.
+  origin_ = origin_.daily ? GameStart{origin_.seed, {}, true, true} : GameStart{};
   ResetCore();
   // A game given up is not offered again.
-  eng::Engine::Get().prefs().DeleteKey(prefkey::KeptGame(mode));
+  prefs.DeleteKey(prefkey::KeptGame(mode));
+  prefs.DeleteKey(prefkey::KeptGameLog(mode));
+  prefs.EndBatch();
 }
 
 bool GameController::KeyboardHolds() const {
@@ -141,12 +174,18 @@ void GameController::ResetCore() {
   if (HintControl* h = hint.get()) h->Forget();
   if (KeyboardPlay* k = keyboard.get()) k->PutBack();  // its markers go with it
   ClearQizis();
+  BeginGame();
   InitQizis();
   InitTucao(0);
   if (const ModeRow* row = Row(); row && row->tokens()) {
     ClearDianjiangling();
     InitDianjianglings(row->startTokens);
     if (eng::GameObject* ad = adController.get()) ad->SetActive(false);
+  }
+  if (!origin_.steps.empty() && !PlayOnFromSteps()) {
+    ClearQizis();
+    BeginGame();
+    InitQizis();
   }
   state_.score = 0;
   ShowScore();
@@ -186,9 +225,10 @@ const board::Events& GameController::Commit(const board::Transition& t) {
 }
 
 bool GameController::Play(const solver::Move& m) {
-  const board::Transition t = board::Play(state_, m, eng::RandomInt);
+  const board::Transition t = board::Play(state_, m, GameDraw());
   if (!t.events.moved) return false;
   BeforeMove();
+  steps_.push_back(records::Step::Jump(m));
   ShowKill(Commit(t));
   AfterMove();
   return true;
@@ -213,10 +253,11 @@ void GameController::ShowKill(const board::Events& ev) {
 }
 
 bool GameController::SpendToken(rules::Cell at) {
-  const board::Transition t = board::UseToken(state_, at, eng::RandomInt);
+  const board::Transition t = board::UseToken(state_, at, GameDraw());
   if (!t.events.tokenUsed) return false;
   Qizi* target = At(at.x, at.y);
   BeforeMove();
+  steps_.push_back(records::Step::Token(at));
   const board::Events& ev = Commit(t);
   if (target && ev.promoted) target->ShowPromotion(ev.promoted->kind);
   return true;
@@ -279,6 +320,7 @@ void GameController::StoreMove() {
   if (writes_.best) prefs.RaiseInt(prefkey::BestScore(mode), bestScore);
   for (const std::string& key : writes_.awards) prefs.SetInt(key, 1);
   KeepGame();
+  KeepEndIfOver();
   writes_ = {};
   inMove_ = false;
 }
@@ -291,6 +333,7 @@ void GameController::BeforeMove() {
   if (HintControl* h = hint.get()) h->Forget();
   offered_.reset();
   future_.clear();
+  redoSteps_.clear();
   if (const ModeRow* row = Row(); !row || !row->undo) return;  // drawn at random: no way back
   GameRecord before = Record();
   if (!lineBeforeTake_.empty()) before.commentary = lineBeforeTake_;
@@ -356,13 +399,124 @@ void GameController::CancelConfirm() {
 
 void GameController::KeepGame() {
   if (!Row()) return;
+  eng::Prefs& prefs = eng::Engine::Get().prefs();
   const GameRecord now = Record();
   // Undone back to its opening, the game is a new one: nothing to continue.
-  if (AtOpening(now)) {
-    eng::Engine::Get().prefs().DeleteKey(prefkey::KeptGame(mode));
+  // The day's game is the day's, not the chess mode's to continue.
+  if (AtOpening(now) || origin_.daily) {
+    prefs.DeleteKey(prefkey::KeptGame(mode));
+    prefs.DeleteKey(prefkey::KeptGameLog(mode));
     return;
   }
-  eng::Engine::Get().prefs().SetText(prefkey::KeptGame(mode), EncodeKept(now, mode, history_));
+  prefs.SetText(prefkey::KeptGame(mode), EncodeKept(now, mode, history_));
+  KeepGameLog();
+}
+
+void GameController::KeepGameLog() {
+  eng::Prefs& prefs = eng::Engine::Get().prefs();
+  const ModeRow* row = Row();
+  std::optional<std::string> code;
+  if (row && recordable_ && origin_.counted) code = records::EncodeShareCode({row->mode, seed_, steps_});
+  if (!code) {
+    prefs.DeleteKey(prefkey::KeptGameLog(mode));
+    return;
+  }
+  prefs.SetText(prefkey::KeptGameLog(mode), *code);
+}
+
+// The kept game's way from its opening, when its log leads exactly to it;
+// else it goes on as a game whose beginning is not known, kept as no 棋谱.
+bool GameController::RestoreGameLog(const GameRecord& kept) {
+  const std::string text = eng::Engine::Get().prefs().GetText(prefkey::KeptGameLog(mode));
+  recordable_ = false;
+  if (text.empty()) return false;
+  const records::ParsedCode parsed = records::ParseShareCode(text, records::StandardCheck());
+  if (!parsed.game || static_cast<int>(parsed.game->mode) != mode) {
+    eng::log::Error("kept game's 棋谱 of mode " + std::to_string(mode) + " ignored: " + parsed.error);
+    return false;
+  }
+  records::SeededDraw draws(parsed.game->seed);
+  const records::StepByStep replay = records::ReplaySteps(*parsed.game, draws);
+  const board::GameState& end = replay.End();
+  if (!replay.ok() || end.board != kept.board || end.score != kept.score || end.tokens != kept.tokens) {
+    eng::log::Error("kept game's 棋谱 of mode " + std::to_string(mode) + " ignored: it does not lead to the game");
+    return false;
+  }
+  seed_ = parsed.game->seed;
+  draws_ = draws;
+  steps_ = parsed.game->steps;
+  redoSteps_.clear();
+  recordable_ = true;
+  // Kept as given up when it was left: its end replaces that 棋谱.
+  recorded_ = *parsed.game;
+  return true;
+}
+
+void GameController::BeginGame() {
+  seed_ = origin_.seed ? *origin_.seed : FreshSeed();
+  draws_.Seed(seed_);
+  steps_.clear();
+  redoSteps_.clear();
+  recordable_ = true;
+  recorded_.reset();
+}
+
+bool GameController::PlayOnFromSteps() {
+  const ModeRow* row = Row();
+  if (!row) return false;
+  const records::Game g{row->mode, seed_, origin_.steps};
+  records::SeededDraw draws(seed_);
+  const records::StepByStep replay = records::ReplaySteps(g, draws);
+  if (!replay.ok()) {
+    eng::log::Error("cannot play on from the 棋谱: " + replay.error);
+    return false;
+  }
+  GameRecord r;
+  static_cast<board::GameState&>(r) = replay.End();
+  Restore(r);
+  draws_ = draws;
+  steps_ = origin_.steps;
+  played_ = !steps_.empty();
+  return true;
+}
+
+void GameController::GrantVideoToken() {
+  InitDianjianglings(1);
+  steps_.push_back(records::Step::VideoToken());
+  KeepGame();  // a token won is not lost with the window
+}
+
+void GameController::KeepEndIfOver() {
+  const ModeRow* row = Row();
+  if (!row || !board::LegalMoves(state_).empty()) return;
+  // A token in its slot can still promote a soldier and go on.
+  if (state_.tokens > 0)
+    for (int x = 0; x < kGrid; ++x)
+      for (int y = 0; y < kGrid; ++y)
+        if (board::UseToken(state_, {x, y}, [](int lo, int) { return lo; }).events.tokenUsed) return;
+  KeepEnd(state_.board.Count() == 1 ? records::Ending::kOnePiece : records::Ending::kNoMove);
+}
+
+void GameController::GiveUp() {
+  if (!steps_.empty()) KeepEnd(records::Ending::kGivenUp);
+}
+
+void GameController::KeepEnd(records::Ending ending) {
+  const ModeRow* row = Row();
+  if (!row || !recordable_ || !origin_.counted) return;
+  records::Game g{row->mode, seed_, steps_};
+  if (recorded_ && *recorded_ == g) return;  // kept as it stands
+  records::Record r;
+  r.game = std::move(g);
+  r.result = row->mode == solver::Mode::kEndless ? state_.score : state_.board.Count();
+  r.ending = ending;
+  r.date = int64_t(std::time(nullptr));
+  if (!records::KeepRecord(eng::Engine::Get().prefs(), r, recorded_ ? &*recorded_ : nullptr)) {
+    eng::log::Error("the game's 棋谱 was not kept");
+    return;
+  }
+  recorded_ = r.game;
+  if (onGameEnd) onGameEnd(r);
 }
 
 bool GameController::AtOpening(const GameRecord& r) const {
@@ -377,6 +531,10 @@ void GameController::Undo() {
   future_.push_back(Record());
   const GameRecord before = std::move(history_.back());
   history_.pop_back();
+  if (!steps_.empty()) {
+    redoSteps_.push_back(steps_.back());
+    steps_.pop_back();
+  }
   Restore(before);
   if (AtOpening(before)) played_ = false;
   KeepGame();
@@ -390,6 +548,10 @@ void GameController::Redo() {
   history_.push_back(std::move(now));
   const GameRecord next = std::move(future_.back());
   future_.pop_back();
+  if (!redoSteps_.empty()) {
+    steps_.push_back(redoSteps_.back());
+    redoSteps_.pop_back();
+  }
   Restore(next);
   played_ = true;
   KeepGame();
@@ -421,6 +583,7 @@ void GameController::ContinueKeptGame() {
   played_ = true;
   r.commentary = kRestoredLine;
   Restore(r);
+  RestoreGameLog(r);
 }
 
 void GameController::RefreshControls() {
@@ -431,12 +594,16 @@ void GameController::RefreshControls() {
 
 void GameController::GoBack() { eng::Engine::Get().LoadScene(scene::kMainPage); }
 
+// However the scene goes (返回, 退出游戏, the ranking, the window closed), a
+// game left after a move is kept as given up.
+void GameController::OnDestroy() { GiveUp(); }
+
 void GameController::Exit() { eng::Engine::Get().Quit(); }
 
 void GameController::InitQizis() {
   const ModeRow* row = Row();
   if (!row) return;
-  const board::GameState opening = board::Opening(*row, eng::RandomInt);
+  const board::GameState opening = board::Opening(*row, GameDraw());
   state_.board = opening.board;
   eng::Engine& e = eng::Engine::Get();
   for (int x = 0; x < kGrid; ++x)
@@ -482,7 +649,7 @@ void GameController::ShowScore() {
   ShowBestScore();
 }
 
-void GameController::SupplyQizis() { ShowRefill(Commit(board::Refill(state_, eng::RandomInt)).refilled); }
+void GameController::SupplyQizis() { ShowRefill(Commit(board::Refill(state_, GameDraw())).refilled); }
 
 void GameController::ShowRefill(const std::vector<rules::Cell>& holes) {
   eng::Engine& e = eng::Engine::Get();

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "game/board/game_record.h"
 #include "game/board/game_state.h"
 #include "game/board/modes.h"
+#include "game/records/game_log.h"
+#include "engine/random.h"
 
 namespace zorvat {
 
@@ -58,6 +61,17 @@ class PieceGrid {
 
  private:
   std::array<std::array<Cell, 7>, 7> cells_;
+};
+
+// How a game scene's game begins, set before the scene loads.
+struct GameStart {
+  std::optional<uint64_t> seed;      // null: a seed of its own
+  std::vector<records::Step> steps;  // played from the opening at once: a 棋谱 played on
+  // False for a game played on from a 棋谱: its moves before the player's
+  // were not the player's, so it raises no best, earns no achievement and
+  // is not kept as the player's 棋谱.
+  bool counted = true;
+  bool daily = false;  // 每日一局: 重新开始 keeps the day's board; never kept for 继续上局
 };
 
 // Runs one game scene. It owns the game: the current position and the
@@ -113,8 +127,24 @@ class GameController : public eng::Component {
 
   GameController();
 
+  // The next game scene begins so; one scene takes it, later ones begin fresh.
+  static void SetNextStart(GameStart start);
+  const GameStart& Origin() const { return origin_; }
+  uint64_t Seed() const { return seed_; }
+  // What the player did since the opening, as a 棋谱 holds it.
+  const std::vector<records::Step>& Steps() const { return steps_; }
+  // The draws of this game: its opening, promotions and refills, and nothing
+  // else, so its seed and steps replay it.
+  board::Draw GameDraw();
+  // A watched video's 点将令, as a step of the game.
+  void GrantVideoToken();
+  // Once a game ends (one piece, no move, given up after a move), after
+  // its 棋谱 is kept: the scene's own use of it (每日一局's ranking).
+  std::function<void(const records::Record&)> onGameEnd;
+
   void Awake() override;
   void Start() override;
+  void OnDestroy() override;
 
   void Reset();
   void ResetCore();
@@ -228,6 +258,21 @@ class GameController : public eng::Component {
   std::optional<GameRecord> offered_;
   std::vector<GameRecord> offeredPast_;  // the offered game's way back
   std::string lineBeforeTake_;
+
+  // The game as a 棋谱: how it began, its draws and its steps.
+  void BeginGame();
+  bool PlayOnFromSteps();
+  void KeepEnd(records::Ending ending);
+  void KeepEndIfOver();
+  void GiveUp();
+  void KeepGameLog();
+  bool RestoreGameLog(const GameRecord& kept);
+  GameStart origin_;
+  uint64_t seed_ = 0;
+  eng::Random draws_{0};
+  std::vector<records::Step> steps_, redoSteps_;
+  bool recordable_ = true;             // false: how it began is not known
+  std::optional<records::Game> recorded_;  // what its last 棋谱 held
 };
 
 }  // namespace zorvat

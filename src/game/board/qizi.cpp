@@ -384,7 +384,7 @@ void Qizi::ShowPromotion(int kind) {
 void Qizi::RefreshKillNumberAndLevel() {
   GameController* gc = GameController::Get();
   if (!gc || !ModelPiece()) return;
-  ShowKill(gc->Commit(board::CountKill(gc->Current(), {indexX, indexY}, eng::RandomInt)));
+  ShowKill(gc->Commit(board::CountKill(gc->Current(), {indexX, indexY}, gc->GameDraw())));
 }
 
 void Qizi::Dianjiang() {
@@ -395,7 +395,7 @@ void Qizi::Dianjiang() {
     ShowPromotion(kinds[eng::RandomInt(0, int(kinds.size()) - 1)]);
     return;
   }
-  const board::Events ev = gc->Commit(board::Promote(gc->Current(), {indexX, indexY}, eng::RandomInt));
+  const board::Events ev = gc->Commit(board::Promote(gc->Current(), {indexX, indexY}, gc->GameDraw()));
   if (ev.promoted) ShowPromotion(ev.promoted->kind);
 }
 

@@ -1,5 +1,6 @@
 #include "game/records/game_log.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "contract/pref_keys.h"
@@ -152,7 +153,7 @@ std::vector<Record> LoadRecords(const eng::Prefs& prefs) {
   return {};
 }
 
-bool KeepRecord(eng::Prefs& prefs, const Record& r) {
+bool KeepRecord(eng::Prefs& prefs, const Record& r, const Game* replaces) {
   if (Invalid(r)) return false;
   const std::string text = prefs.GetText(prefkey::kGameRecords);
   std::string why;
@@ -164,6 +165,10 @@ bool KeepRecord(eng::Prefs& prefs, const Record& r) {
     if (prefs.GetText(prefkey::kGameRecordsDamaged).empty() && !prefs.SetText(prefkey::kGameRecordsDamaged, text))
       return false;  // no copy aside: the damaged list stays as it is
   }
+  if (replaces)
+    if (auto it = std::find_if(list.begin(), list.end(), [&](const Record& k) { return k.game == *replaces; });
+        it != list.end())
+      list.erase(it);
   AddNewest(list, r);
   return prefs.SetText(prefkey::kGameRecords, EncodeRecords(list));
 }

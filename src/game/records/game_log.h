@@ -83,7 +83,9 @@ std::optional<std::vector<Record>> DecodeRecords(std::string_view text, std::str
 std::vector<Record> LoadRecords(const eng::Prefs& prefs);
 // Adds `r` to the stored list. A damaged list is first copied aside to
 // prefkey::kGameRecordsDamaged (once), so the new list never silently
-// writes over the only copy. False when nothing was stored.
-bool KeepRecord(eng::Prefs& prefs, const Record& r);
+// writes over the only copy. False when nothing was stored. With
+// `replaces`, the newest record of that same game (mode, seed, steps) goes:
+// a game left and then continued, or undone after its end, is one record.
+bool KeepRecord(eng::Prefs& prefs, const Record& r, const Game* replaces = nullptr);
 
 }  // namespace zorvat::records

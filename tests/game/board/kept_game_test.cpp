@@ -58,7 +58,9 @@ TEST_F(KeptGameTest, EachModesGameIsKeptAfterEveryMoveAndRestoredExactly) {
       const Qizi* horse = nullptr;
       for (int x = 0; x < 7; ++x)
         for (int y = 0; y < 7; ++y)
-          if (const Qizi* q = gc->At(x, y); q && q->type == rules::kMa) horse = q;
+          // The laid horse, not one a token or a third kill promoted since.
+          if (const Qizi* q = gc->At(x, y); q && q->type == rules::kMa && (!horse || q->killNumer > horse->killNumer))
+            horse = q;
       ASSERT_NE(horse, nullptr);
       EXPECT_EQ(horse->gameObject()->Find("Canvas/Panel_info/Text_Level")->GetComponent<eng::Label>()->text,
                 "等级：" + std::to_string(horse->level));

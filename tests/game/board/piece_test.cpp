@@ -355,8 +355,8 @@ TEST_F(BoardTest, FireCircleOutlivesItsPieceForExactlyItsLife) {
   EXPECT_EQ(fxObj->position(), World({3, 2}));
   const float scale0 = fxObj->localScale.x;
 
-  Drag({3, 1}, {3, 3});  // its piece is captured at once
-  ASSERT_FALSE(gc->At(3, 2));
+  Drag({3, 1}, {3, 3});  // its piece is captured at once (a refill may fill the hole)
+  ASSERT_NE(gc->At(3, 2), pieces[1]);
   app.Advance(0.5f);
   ASSERT_TRUE(fxObj);
   EXPECT_GT(fxObj->localScale.x, scale0);

@@ -152,6 +152,26 @@ TEST(GameLogTest, TheStoreKeepsEachFinishedGame) {
   EXPECT_EQ(prefs.GetText(prefkey::kGameRecordsDamaged), "");
 }
 
+TEST(GameLogTest, ALaterEndOfTheSameGameReplacesItsRecord) {
+  eng::Prefs prefs;
+  const std::vector<Record> sample = SampleList();
+  for (auto it = sample.rbegin(); it != sample.rend(); ++it) ASSERT_TRUE(KeepRecord(prefs, *it));
+  // The second newest is continued and ends later: it leaves its place.
+  Record later = sample[1];
+  later.ending = Ending::kNoMove;
+  later.date += 60;
+  ASSERT_TRUE(KeepRecord(prefs, later, &sample[1].game));
+  std::vector<Record> expected = sample;
+  expected.erase(expected.begin() + 1);
+  expected.insert(expected.begin(), later);
+  EXPECT_EQ(LoadRecords(prefs), expected);
+  // A game the list does not hold is only added.
+  Record other = Endless(77, Ending::kGivenUp);
+  const Game absent = Endless(78, Ending::kGivenUp).game;
+  ASSERT_TRUE(KeepRecord(prefs, other, &absent));
+  EXPECT_EQ(LoadRecords(prefs).size(), expected.size() + 1);
+}
+
 TEST(GameLogTest, ADamagedStoredListIsOneErrorLineAndIsKeptAside) {
   eng::Prefs prefs;
   const std::string damaged = EncodeRecords(SampleList()).substr(0, 200);
