@@ -18,34 +18,6 @@ solver::Position OpeningBoard(solver::Mode mode, uint64_t seed) {
   return OpeningBoard(mode, draw);
 }
 
-ReplayResult ReplayWithoutDraws(const Game& g) {
-  ReplayResult r;
-  if (g.mode != solver::Mode::kNormal && g.mode != solver::Mode::kChess) {
-    r.error = "这个模式的棋谱无法在此核对";
-    return r;
-  }
-  Replayed now{OpeningBoard(g.mode, g.seed), 0};
-  for (size_t i = 0; i < g.steps.size(); ++i) {
-    const Step& s = g.steps[i];
-    const std::string which = "棋谱第" + std::to_string(i + 1) + "步";
-    if (s.kind != Step::Kind::kJump) {
-      r.error = which + "用了点将令，这个模式没有点将令";
-      return r;
-    }
-    const std::vector<solver::Move> legal = solver::LegalMoves(now.board);
-    if (std::find(legal.begin(), legal.end(), s.jump) == legal.end()) {
-      r.error = which + "不合规则";
-      return r;
-    }
-    const solver::Piece mover = now.board.cells[s.jump.from.x][s.jump.from.y];
-    const int victim = now.board.cells[s.jump.victim.x][s.jump.victim.y].kind;
-    now.score += rules::KillScore(mover.kind, mover.level, victim);
-    now.board = solver::Apply(now.board, s.jump, g.mode);
-  }
-  r.end = now;
-  return r;
-}
-
 StepByStep ReplaySteps(const Game& g) {
   SeededDraw draw(g.seed);
   return ReplaySteps(g, draw);
@@ -66,6 +38,10 @@ StepByStep ReplaySteps(const Game& g, SeededDraw& draw) {
   for (size_t i = 0; i < g.steps.size(); ++i) {
     const Step& s = g.steps[i];
     const std::string which = "棋谱第" + std::to_string(i + 1) + "步";
+    if (s.kind != Step::Kind::kJump && !row->tokens()) {
+      r.error = which + "用了点将令，这个模式没有点将令";
+      return r;
+    }
     board::Transition t;
     switch (s.kind) {
       case Step::Kind::kJump:
@@ -77,7 +53,6 @@ StepByStep ReplaySteps(const Game& g, SeededDraw& draw) {
         if (!t.events.tokenUsed) r.error = which + "的点将令用不上";
         break;
       case Step::Kind::kVideoToken:
-        if (!row->tokens()) r.error = which + "用了点将令，这个模式没有点将令";
         t = {now, {}};
         t.next.tokens = std::min(now.tokens + 1, kTokenSlots);
         break;
@@ -92,14 +67,9 @@ StepByStep ReplaySteps(const Game& g, SeededDraw& draw) {
 
 MoveCheck StandardCheck(MoveCheck endless) {
   return [endless = std::move(endless)](const Game& g) -> std::optional<std::string> {
-    if (g.mode == solver::Mode::kEndless) {
-      if (endless) return endless(g);
-      StepByStep r = ReplaySteps(g);
-      if (!r.ok()) return r.error;
-      return std::nullopt;
-    }
-    ReplayResult r = ReplayWithoutDraws(g);
-    if (!r.end) return r.error;
+    if (g.mode == solver::Mode::kEndless && endless) return endless(g);
+    StepByStep r = ReplaySteps(g);
+    if (!r.ok()) return r.error;
     return std::nullopt;
   };
 }

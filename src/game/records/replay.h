@@ -1,6 +1,6 @@
 #pragma once
-// Replaying a game from its seed: the opening each mode draws, and the
-// legality of every step for the modes whose play draws nothing.
+// Replaying a game from its seed: the opening each mode draws, and every
+// step as the game plays it, with the same draws.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,21 +22,6 @@ using SeededDraw = eng::Random;
 // set-up draws them. The first draws of `draw` belong to the opening.
 solver::Position OpeningBoard(solver::Mode mode, SeededDraw& draw);
 solver::Position OpeningBoard(solver::Mode mode, uint64_t seed);
-
-struct Replayed {
-  solver::Position board;
-  int score = 0;
-};
-
-struct ReplayResult {
-  std::optional<Replayed> end;  // null when a step is not legal
-  std::string error;            // then: one line for the player
-};
-
-// Modes 1 and 2: from the opening, every step must be a legal kill there.
-// Not for the endless mode, whose kills promote and refill by draws only
-// the game controller makes today.
-ReplayResult ReplayWithoutDraws(const Game& g);
 
 // Slots a 点将令 can wait in: a watched video's token beyond them is lost.
 inline constexpr int kTokenSlots = 3;
@@ -61,8 +46,7 @@ StepByStep ReplaySteps(const Game& g, SeededDraw& draw);
 // Null when the game's steps are legal from its mode's opening; else one
 // line for the player saying which step and why.
 using MoveCheck = std::function<std::optional<std::string>(const Game&)>;
-// Modes 1 and 2 by ReplayWithoutDraws; the endless mode by `endless`
-// where one is given, else by ReplaySteps.
+// By ReplaySteps; the endless mode by `endless` where one is given.
 MoveCheck StandardCheck(MoveCheck endless = nullptr);
 
 }  // namespace zorvat::records

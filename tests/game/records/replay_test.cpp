@@ -88,11 +88,11 @@ TEST(ReplayTest, ARecordedGameReachesItsRecordedResult) {
     SCOPED_TRACE(c.pick);
     const testing::Played played = PlayOut(c.mode, c.seed, c.pick, c.moves);
     const Record rec = RecordOf(played);
-    const ReplayResult r = ReplayWithoutDraws(rec.game);
-    ASSERT_TRUE(r.end) << r.error;
-    EXPECT_EQ(r.end->board, played.end);
-    EXPECT_EQ(r.end->board.Count(), rec.result);
-    EXPECT_EQ(r.end->score, played.score);
+    const StepByStep r = ReplaySteps(rec.game);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.End().board, played.end);
+    EXPECT_EQ(r.End().board.Count(), rec.result);
+    EXPECT_EQ(r.End().score, played.score);
   }
 }
 
@@ -108,15 +108,9 @@ TEST(ReplayTest, ChessKillsScoreTheKillersLevel) {
         g = {solver::Mode::kChess, seed, {Step::Jump(m)}};
   }
   ASSERT_FALSE(g.steps.empty());
-  const ReplayResult r = ReplayWithoutDraws(g);
-  ASSERT_TRUE(r.end);
-  EXPECT_EQ(r.end->score, 2);
-}
-
-TEST(ReplayTest, TheEndlessModeIsNotReplayedHere) {
-  const ReplayResult r = ReplayWithoutDraws(testing::EndlessSample(1));
-  EXPECT_FALSE(r.end);
-  EXPECT_NE(r.error, "");
+  const StepByStep r = ReplaySteps(g);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.End().score, 2);
 }
 
 TEST(ReplayTest, StepByStepReachesWhatWasPlayedInEveryMode) {
@@ -157,9 +151,11 @@ TEST(ReplayTest, StepByStepRefusesTheWholeGameAtItsFirstIllegalStep) {
     EXPECT_EQ(r.error, c.error);
     EXPECT_TRUE(r.steps.empty());  // nothing half played
   }
-  Game normal = PlayOut(solver::Mode::kNormal, 1, 1, 5).game;
-  normal.steps.push_back(Step::VideoToken());
-  EXPECT_EQ(ReplaySteps(normal).error, "棋谱第6步用了点将令，这个模式没有点将令");
+  for (Step token : {Step::VideoToken(), Step::Token({3, 3})}) {
+    Game normal = PlayOut(solver::Mode::kNormal, 1, 1, 5).game;
+    normal.steps.push_back(token);
+    EXPECT_EQ(ReplaySteps(normal).error, "棋谱第6步用了点将令，这个模式没有点将令");
+  }
 }
 
 TEST(ReplayTest, AKeptGeneratorGoesOnDrawingWhatItWould) {

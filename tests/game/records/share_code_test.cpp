@@ -147,9 +147,9 @@ TEST(ShareCodeTest, RefusesWithOneClearLine) {
   }
   ASSERT_FALSE(chess.steps.empty());
   Game otherSeed = chess;
-  for (otherSeed.seed = 0; otherSeed.seed < 50 && ReplayWithoutDraws(otherSeed).end; ++otherSeed.seed) {
+  for (otherSeed.seed = 0; otherSeed.seed < 50 && ReplaySteps(otherSeed).ok(); ++otherSeed.seed) {
   }
-  ASSERT_FALSE(ReplayWithoutDraws(otherSeed).end);
+  ASSERT_FALSE(ReplaySteps(otherSeed).ok());
 
   const struct {
     const char* name;
@@ -172,7 +172,7 @@ TEST(ShareCodeTest, RefusesWithOneClearLine) {
       {"two neighbours swapped", swapped, "棋谱码已损坏或不完整（校验不符）"},
       {"illegal move", Code(illegal), "棋谱第2步不合规则"},
       {"token in the normal mode", Code(tokenInNormal), "棋谱第3步用了点将令，这个模式没有点将令"},
-      {"moves of another seed's board", Code(otherSeed), ReplayWithoutDraws(otherSeed).error},
+      {"moves of another seed's board", Code(otherSeed), ReplaySteps(otherSeed).error},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
