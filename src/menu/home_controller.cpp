@@ -91,8 +91,8 @@ void HomeController::Awake() {
   if (auto* b = achivementButton.get()) b->AddListener([this] { ChangeToAchivement(); });
   const std::pair<eng::Button*, const char*> screens[] = {
       {dailyButton.get(), scene::kDaily}, {recordsButton.get(), scene::kRecords}, {statsButton.get(), scene::kStats}};
-  for (auto [b, name] : screens)
-    if (b) b->AddListener([name] { eng::Engine::Get().LoadScene(name); });
+  for (const auto& screen : screens)
+    if (eng::Button* b = screen.first) b->AddListener([name = screen.second] { eng::Engine::Get().LoadScene(name); });
   if (auto* b = exitButton.get()) b->AddListener([] { eng::Engine::Get().Quit(); });
 
   LogUnhandled("InitAccountService", [&] { InitAccountService(); });
