@@ -261,7 +261,9 @@ TEST_F(ServiceTest, WhatATokenMayDo) {
       {"a chosen _id", "databaseadd", rl + ".add({data: [" + rec(", _id: 'mine'") + "]})", 0, kNoPermission},
       {"a large page", "databasequery", rl + ".limit(100).get()", 0, kNoPermission},
       {"doc()", "databasequery", rl + ".doc('mine').get()", 0, kNoPermission},
-      {"two orders", "databasequery", rl + ".orderBy('score', 'desc').orderBy('time', 'asc').get()", 0, kNoPermission},
+      {"four orders", "databasequery",
+       rl + ".orderBy('score', 'desc').orderBy('time', 'asc').orderBy('userid', 'asc').orderBy('nickname', 'asc').get()",
+       0, kNoPermission},
       {"a member not in records", "databasecount", rl + ".where({secret: 1}).count()", 0, kNoPermission},
   };
   for (const Case& c : cases) {
