@@ -78,7 +78,7 @@ void DailyMap::ShowAttempt() {
   if (open) {
     l->text = "今日挑战尚未开始：今天的第一局计入排行";
   } else if (!result) {
-    l->text = "今日挑战已用过，没有留下成绩；还可以练习";
+    l->text = "今日挑战已用过，未留下成绩，可以练习";
   } else {
     l->text = "今日挑战已完成：" + LeftText(result->left) + " · 积分" + std::to_string(result->score) +
               (result->ending == records::Ending::kGivenUp ? "（中途放弃）" : "");
@@ -142,7 +142,7 @@ void DailyMap::LoadMine() {
   eng::GameObject* mine = numberMine.get();
   // No query names nobody.
   if (!LoginIdentity::isLogin || LoginIdentity::userId.empty()) {
-    online::SetRowTextFitted(mine, child::kRankNickname, online::kNotLoggedIn);
+    online::SetRowText(mine, child::kRankNickname, "登录后查看名次");
     return;
   }
   const std::string userid = LoginIdentity::userId, day = records::DateText(day_);

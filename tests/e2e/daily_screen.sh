@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# 每日一局 against the real stand-in over TLS: three players' records of
+# today and one of yesterday are put into a fresh zorvat-cloud; the screen
+# lists today's three in order (fewest pieces left, then the higher score)
+# and offers 开始今日挑战. The challenge opens the day's board in the chess
+# scene; leaving it uses the day's ranked attempt, so the screen then offers
+# 练习. Both window shapes. Usage: daily_screen.sh path/to/zorvat
+# (screenshots go to $ZORVAT_E2E_OUT)
+set -euo pipefail
+source "$(dirname "$0")/lib/x11.sh"
+
+BIN=${1:?usage: daily_screen.sh path/to/zorvat}
+CLOUD=${ZORVAT_CLOUD_BIN:-$(dirname "$BIN")/server/zorvat-cloud}
+e2e_setup daily_screen import convert curl
+[[ -x $CLOUD ]] || fail "no stand-in at $CLOUD (build the zorvat-cloud target)"
+DATA=$WORK/data
+CDATA=$WORK/cloud
+OUT=${ZORVAT_E2E_OUT:-$WORK/shots}
+mkdir -p "$DATA" "$CDATA" "$OUT"
+[[ -n ${ZORVAT_E2E_OUT:-} || ${KEEP:-0} == 1 ]] && E2E_KEEP=1
+CLOUD_PID="" GAME_PID=""
+e2e_diagnose() {
+  echo "--- game log"; cat "$DATA/zorvat.log" 2>/dev/null
+  echo "--- stand-in"; cat "$WORK/cloud.txt" 2>/dev/null
+}
+stop_cloud() { [[ -n $CLOUD_PID ]] && kill "$CLOUD_PID" 2>/dev/null; CLOUD_PID=""; }
+trap 'stop_cloud; e2e_cleanup' EXIT
+
+"$CLOUD" --listen 127.0.0.1:0 --data-dir "$CDATA" --ready-file "$WORK/ready" >"$WORK/cloud.txt" 2>&1 &
+CLOUD_PID=$!
+for _ in $(seq 200); do [[ -s $WORK/ready ]] && break; kill -0 "$CLOUD_PID" 2>/dev/null || break; sleep 0.05; done
+[[ -s $WORK/ready ]] || fail "the stand-in did not start"
+URL=$(head -1 "$WORK/ready")
+CA=$CDATA/cert.pem
+SECRET=$(head -1 "$CDATA/app-secret")
+
+# The day in China Standard Time, as the game reads it.
+TODAY=$(TZ=Asia/Shanghai date +%Y-%m-%d 2>/dev/null || date -u -d '+8 hours' +%Y-%m-%d)
+[[ $(date -u -d '+8 hours' +%Y-%m-%d) == "$TODAY" ]] || TODAY=$(date -u -d '+8 hours' +%Y-%m-%d)
+YESTERDAY=$(date -u -d "$TODAY -1 day" +%Y-%m-%d)
+records=""
+add_record() {  # userid nickname day left score
+  records+="${records:+,}{userid:\\\"$1\\\",nickname:\\\"$2\\\",day:\\\"$3\\\",left:$4,score:$5,time:\\\"$3 10:00:00\\\"}"
+}
+add_record p1 "残局高手" "$TODAY" 3 40
+add_record p2 "一子定乾坤" "$TODAY" 1 64
+add_record p3 "同为三子" "$TODAY" 3 52
+add_record p4 "昨日之星" "$YESTERDAY" 1 90
+token=$(curl -sS --cacert "$CA" "$URL/cgi-bin/token?grant_type=client_credential&appid=zorvat-local&secret=$SECRET" |
+  sed -n 's/.*"access_token" *: *"\([^"]*\)".*/\1/p')
+[[ -n $token ]] || fail "no token from the stand-in"
+added=$(curl -sS --cacert "$CA" -H 'Content-Type: application/json' \
+  --data "{\"env\":\"zorvat-local-env\",\"query\":\"db.collection(\\\"zorvat_daily_ranking\\\").add({data:[$records]})\"}" \
+  "$URL/tcb/databaseadd?access_token=$token")
+[[ $added == *'"errmsg":"ok"'* ]] || fail "records not added: $added"
+
+cat >"$DATA/settings.json" <<EOF
+{
+  "cloudApiHost": "$URL",
+  "cloudAppId": "zorvat-local",
+  "cloudEnvId": "zorvat-local-env",
+  "cloudCaFile": "$CA",
+  "cloudAppSecretFile": "$CDATA/app-secret"
+}
+EOF
+log_count() { grep -cF -- "$1" "$DATA/zorvat.log" 2>/dev/null || true; }
+shot() { import -window "$WIN" "$OUT/$1.png"; }
+click() {  # a logical 540x960 pixel, whatever size the window has
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  local s x y
+  s=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN{s=w/540; if (h/960<s) s=h/960; print s}')
+  x=$(awk -v s="$s" -v w="$WIDTH" -v px="$1" 'BEGIN{printf "%d", (w-540*s)/2 + px*s}')
+  y=$(awk -v s="$s" -v h="$HEIGHT" -v py="$2" 'BEGIN{printf "%d", (h-960*s)/2 + py*s}')
+  xdotool mousemove --window "$WIN" "$x" "$y" click 1
+}
+
+e2e_xvfb 960x960x24
+for size in 540x960 960x540; do
+  # The second window opens on the screen itself (the log-in is remembered).
+  start=()
+  [[ $size == 960x540 ]] && start=(--scene DailyScene)
+  "$BIN" --data-dir "$DATA" --window "$size" --dev-login "${start[@]}" >>"$WORK/stdout.txt" 2>&1 &
+  GAME_PID=$!
+  e2e_window "$GAME_PID"
+  sleep 1.5
+  if [[ $size == 540x960 ]]; then
+    # The development log-in: tick the agreement, 登录.
+    click 135 662
+    sleep 0.3
+    click 270 560
+    sleep 1
+  fi
+  [[ $size == 540x960 ]] && click 270 630  # 每日一局
+  sleep 2
+  shot "daily_${size}_1"
+  (($(log_count "查询每日排行出错了") == 0)) || fail "the daily screen reported a failure"
+  if [[ $size == 540x960 ]]; then
+    click 270 223  # 开始今日挑战
+    sleep 1.5
+    shot "daily_${size}_2_game"
+    xdotool key --window "$WIN" Escape  # no move made: straight back
+    sleep 1.2
+    click 270 630
+    sleep 2
+    shot "daily_${size}_3_practice"
+    [[ $(grep -c "DailyRankedDay" "$DATA"/*.json 2>/dev/null || true) != 0 || -n $(grep -rl "$TODAY" "$DATA" 2>/dev/null) ]] ||
+      fail "the ranked attempt was not marked in the store"
+  fi
+  kill "$GAME_PID"; wait "$GAME_PID" 2>/dev/null || true; GAME_PID=""
+done
+echo "screenshots in $OUT"
