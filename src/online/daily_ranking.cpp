@@ -95,13 +95,12 @@ std::optional<DailyPlace> FindDailyPlace(const std::string& userid, const std::s
   return out;
 }
 
-void KeepUnsentDaily(eng::Prefs& prefs, const records::DailyResult& r) {
-  json j = {{"day", r.day}, {"left", r.left}, {"score", r.score}, {"time", records::ChinaTimeText(r.date)}};
-  prefs.SetText(prefkey::kDailyUnsent, j.dump());
+namespace {
+std::string UnsentText(const records::DailyResult& r) {
+  return json{{"day", r.day}, {"left", r.left}, {"score", r.score}, {"time", records::ChinaTimeText(r.date)}}.dump();
 }
 
-std::optional<DailyEntry> UnsentDaily(const eng::Prefs& prefs) {
-  const std::string text = prefs.GetText(prefkey::kDailyUnsent);
+std::optional<DailyEntry> ReadUnsent(const std::string& text) {
   if (text.empty()) return std::nullopt;
   json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!j.is_object() || Text(j, "day").size() != 10 || Text(j, "time").size() != 19) {
@@ -116,15 +115,14 @@ std::optional<DailyEntry> UnsentDaily(const eng::Prefs& prefs) {
   return e;
 }
 
-void SendUnsentDaily(std::function<void(SendOutcome, const std::string&)> done) {
-  eng::Prefs& prefs = eng::Engine::Get().prefs();
-  std::optional<DailyEntry> e = UnsentDaily(prefs);
+// `kept`: the stored text of the entry, forgotten once the service took it.
+void Send(std::optional<DailyEntry> e, const std::string& kept,
+          std::function<void(SendOutcome, const std::string&)> done) {
   if (!e) return done(SendOutcome::kNothing, "");
   // Without a player the record would belong to nobody; it waits.
   if (!LoginIdentity::isLogin || LoginIdentity::userId.empty()) return done(SendOutcome::kNotLoggedIn, "");
   e->userid = LoginIdentity::userId;
   e->nickname = LoginIdentity::userNickName;
-  const std::string kept = prefs.GetText(prefkey::kDailyUnsent);
   RunCloud<bool>(
       nullptr,
       [e = *e] {
@@ -142,6 +140,20 @@ void SendUnsentDaily(std::function<void(SendOutcome, const std::string&)> done) 
         done(SendOutcome::kSent, "");
       });
 }
+}  // namespace
+
+void KeepUnsentDaily(eng::Prefs& prefs, const records::DailyResult& r) {
+  prefs.SetText(prefkey::kDailyUnsent, UnsentText(r));
+}
+
+std::optional<DailyEntry> UnsentDaily(const eng::Prefs& prefs) {
+  return ReadUnsent(prefs.GetText(prefkey::kDailyUnsent));
+}
+
+void SendUnsentDaily(std::function<void(SendOutcome, const std::string&)> done) {
+  const std::string kept = eng::Engine::Get().prefs().GetText(prefkey::kDailyUnsent);
+  Send(ReadUnsent(kept), kept, std::move(done));
+}
 
 // ------------------------------------------------------------ the game scene
 
@@ -150,6 +162,7 @@ struct DailyGame::State {
   bool ranked = false;
   int games = 0;
   eng::Handle<eng::Label> title;
+  std::string said;  // what became of the ranked result, kept over 重新开始
 };
 
 bool DailyGame::ranked() const { return state_ && state_->ranked; }
@@ -174,8 +187,9 @@ void DailyGame::Awake() {
     const std::string day = records::DateText(st->day);
     if (eng::Label* t = st->title.get()) t->text = st->ranked ? "每日一局" : "每日一局 · 练习";
     if (GameController* g = h.get(); g && g->tucaoText)
-      g->tucaoText->text = st->ranked ? "启禀主公，这是每日一局 · " + day + "，今日第一局计入排行榜"
-                                      : "启禀主公，每日一局 · " + day + " 练习：今日排行只计第一局";
+      g->tucaoText->text = st->ranked        ? "启禀主公，这是每日一局 · " + day + "，今日第一局计入排行榜"
+                           : !st->said.empty() ? st->said
+                                               : "启禀主公，每日一局 · " + day + " 练习：今日排行只计第一局";
   };
   // Called by the controller itself, also from its OnDestroy while the
   // scene goes: `gc` is alive for the call; what outlives the scene (the
@@ -194,12 +208,16 @@ void DailyGame::Awake() {
     records::KeepDailyResult(prefs, res);
     KeepUnsentDaily(prefs, res);
     prefs.EndBatch();
-    SendUnsentDaily([h](SendOutcome out, const std::string&) {
+    // Sent as it stands: the store may still be holding the writes of this
+    // end in a batch.
+    const std::string kept = UnsentText(res);
+    Send(ReadUnsent(kept), kept, [h, st](SendOutcome out, const std::string&) {
+      st->said = out == SendOutcome::kSent        ? kDailySent
+                 : out == SendOutcome::kFailed      ? kDailySendFailed
+                 : out == SendOutcome::kNotLoggedIn ? kDailyNeedsLogin
+                                                    : "";
       GameController* g = h.get();
-      if (!g || !g->tucaoText) return;
-      if (out == SendOutcome::kSent) g->tucaoText->text = kDailySent;
-      if (out == SendOutcome::kFailed) g->tucaoText->text = kDailySendFailed;
-      if (out == SendOutcome::kNotLoggedIn) g->tucaoText->text = kDailyNeedsLogin;
+      if (g && g->tucaoText && !st->said.empty()) g->tucaoText->text = st->said;
     });
   };
 }
