@@ -69,7 +69,7 @@ void Submit(const Submission& s) {
 
 int DeletePlayerData(const std::string& userid) {
   int n = 0;
-  for (const char* collection : {kRankingList, kRankHistory}) {
+  for (const char* collection : {kRankingList, kRankHistory, kDailyRanking}) {
     auto r = Delete(std::string("db.collection(\"") + collection + "\").where({userid:" + Literal(userid) +
                     "}).remove()");
     RaiseUnlessOk(r.errmsg, r.errcode, "deleting the player's records");

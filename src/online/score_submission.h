@@ -41,7 +41,7 @@ void ReplaceOwnRecord(const char* collection, const std::string& userid, const s
 // to go but did not are remembered as stale (online/stale_records.h).
 void Submit(const Submission& s);
 
-// Removes every record of `userid` from the ranking and the history;
+// Removes every record of `userid` from the rankings and the history;
 // returns how many went. Raises like Submit.
 int DeletePlayerData(const std::string& userid);
 
