@@ -80,7 +80,7 @@ void DailyMap::ShowAttempt() {
   } else if (!result) {
     l->text = "今日挑战已用过，未留下成绩，可以练习";
   } else {
-    l->text = "今日挑战已完成：" + LeftText(result->left) + " · 积分" + std::to_string(result->score) +
+    l->text = "今日挑战：" + LeftText(result->left) + "，积分" + std::to_string(result->score) +
               (result->ending == records::Ending::kGivenUp ? "（中途放弃）" : "");
   }
 }

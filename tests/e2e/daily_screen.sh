@@ -3,8 +3,9 @@
 # today and one of yesterday are put into a fresh zorvat-cloud; the screen
 # lists today's three in order (fewest pieces left, then the higher score)
 # and offers 开始今日挑战. The challenge opens the day's board in the chess
-# scene; leaving it uses the day's ranked attempt, so the screen then offers
-# 练习. Both window shapes. Usage: daily_screen.sh path/to/zorvat
+# scene; one kill and 返回 give it up, its result reaches the day's ranking,
+# and the screen then shows the player fourth with 剩31子 and offers 练习.
+# Both window shapes. Usage: daily_screen.sh path/to/zorvat
 # (screenshots go to $ZORVAT_E2E_OUT)
 set -euo pipefail
 source "$(dirname "$0")/lib/x11.sh"
@@ -98,10 +99,18 @@ for size in 540x960 960x540; do
     click 270 223  # 开始今日挑战
     sleep 1.5
     shot "daily_${size}_2_game"
-    xdotool key --window "$WIN" Escape  # no move made: straight back
-    sleep 1.2
+    # One kill by the keys (the cursor starts on the empty centre): the
+    # soldier two holes up jumps into it. Then 返回 gives the game up, and
+    # its result goes to the day's ranking as the scene goes.
+    for k in Up Up Return Down Down Return; do xdotool key --window "$WIN" $k; sleep 0.05; done
+    sleep 0.5
+    click 65 40  # 返回
+    for _ in $(seq 100); do (($(log_count "stored") > 0)) && break; sleep 0.05; done
+    (($(log_count "daily result of $TODAY stored") > 0)) || fail "the given-up ranked game was not stored"
     click 270 630
     sleep 2
+    click 370 223  # 复制棋谱码
+    sleep 0.5
     shot "daily_${size}_3_practice"
     [[ $(grep -c "DailyRankedDay" "$DATA"/*.json 2>/dev/null || true) != 0 || -n $(grep -rl "$TODAY" "$DATA" 2>/dev/null) ]] ||
       fail "the ranked attempt was not marked in the store"
