@@ -9,15 +9,15 @@
 # (screenshots go to $ZORVAT_E2E_OUT)
 set -euo pipefail
 source "$(dirname "$0")/lib/x11.sh"
+source "$(dirname "$0")/lib/cloud.sh"
 
 BIN=${1:?usage: daily_screen.sh path/to/zorvat}
 CLOUD=${ZORVAT_CLOUD_BIN:-$(dirname "$BIN")/server/zorvat-cloud}
 e2e_setup daily_screen import convert curl
 [[ -x $CLOUD ]] || fail "no stand-in at $CLOUD (build the zorvat-cloud target)"
 DATA=$WORK/data
-CDATA=$WORK/cloud
 OUT=${ZORVAT_E2E_OUT:-$WORK/shots}
-mkdir -p "$DATA" "$CDATA" "$OUT"
+mkdir -p "$DATA" "$OUT"
 [[ -n ${ZORVAT_E2E_OUT:-} || ${KEEP:-0} == 1 ]] && E2E_KEEP=1
 CLOUD_PID="" GAME_PID=""
 e2e_diagnose() {
@@ -26,18 +26,10 @@ e2e_diagnose() {
 }
 stop_cloud() { [[ -n $CLOUD_PID ]] && kill "$CLOUD_PID" 2>/dev/null; CLOUD_PID=""; }
 trap 'stop_cloud; e2e_cleanup' EXIT
-
-"$CLOUD" --listen 127.0.0.1:0 --data-dir "$CDATA" --ready-file "$WORK/ready" >"$WORK/cloud.txt" 2>&1 &
-CLOUD_PID=$!
-for _ in $(seq 200); do [[ -s $WORK/ready ]] && break; kill -0 "$CLOUD_PID" 2>/dev/null || break; sleep 0.05; done
-[[ -s $WORK/ready ]] || fail "the stand-in did not start"
-URL=$(head -1 "$WORK/ready")
-CA=$CDATA/cert.pem
-SECRET=$(head -1 "$CDATA/app-secret")
+e2e_cloud_start
 
 # The day in China Standard Time, as the game reads it.
-TODAY=$(TZ=Asia/Shanghai date +%Y-%m-%d 2>/dev/null || date -u -d '+8 hours' +%Y-%m-%d)
-[[ $(date -u -d '+8 hours' +%Y-%m-%d) == "$TODAY" ]] || TODAY=$(date -u -d '+8 hours' +%Y-%m-%d)
+TODAY=$(date -u -d '+8 hours' +%Y-%m-%d)
 YESTERDAY=$(date -u -d "$TODAY -1 day" +%Y-%m-%d)
 records=""
 add_record() {  # userid nickname day left score
@@ -47,33 +39,11 @@ add_record p1 "残局高手" "$TODAY" 3 40
 add_record p2 "一子定乾坤" "$TODAY" 1 64
 add_record p3 "同为三子" "$TODAY" 3 52
 add_record p4 "昨日之星" "$YESTERDAY" 1 90
-token=$(curl -sS --cacert "$CA" "$URL/cgi-bin/token?grant_type=client_credential&appid=zorvat-local&secret=$SECRET" |
-  sed -n 's/.*"access_token" *: *"\([^"]*\)".*/\1/p')
-[[ -n $token ]] || fail "no token from the stand-in"
-added=$(curl -sS --cacert "$CA" -H 'Content-Type: application/json' \
-  --data "{\"env\":\"zorvat-local-env\",\"query\":\"db.collection(\\\"zorvat_daily_ranking\\\").add({data:[$records]})\"}" \
-  "$URL/tcb/databaseadd?access_token=$token")
-[[ $added == *'"errmsg":"ok"'* ]] || fail "records not added: $added"
-
-cat >"$DATA/settings.json" <<EOF
-{
-  "cloudApiHost": "$URL",
-  "cloudAppId": "zorvat-local",
-  "cloudEnvId": "zorvat-local-env",
-  "cloudCaFile": "$CA",
-  "cloudAppSecretFile": "$CDATA/app-secret"
-}
-EOF
+e2e_cloud_add zorvat_daily_ranking "$records"
+e2e_cloud_settings "$DATA"
 log_count() { grep -cF -- "$1" "$DATA/zorvat.log" 2>/dev/null || true; }
 shot() { import -window "$WIN" "$OUT/$1.png"; }
-click() {  # a logical 540x960 pixel, whatever size the window has
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  local s x y
-  s=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN{s=w/540; if (h/960<s) s=h/960; print s}')
-  x=$(awk -v s="$s" -v w="$WIDTH" -v px="$1" 'BEGIN{printf "%d", (w-540*s)/2 + px*s}')
-  y=$(awk -v s="$s" -v h="$HEIGHT" -v py="$2" 'BEGIN{printf "%d", (h-960*s)/2 + py*s}')
-  xdotool mousemove --window "$WIN" "$x" "$y" click 1
-}
+click() { e2e_click "$@"; }
 
 e2e_xvfb 960x960x24
 for size in 540x960 960x540; do
