@@ -16,6 +16,16 @@ const std::vector<MemberRule> kGameRecord = {
     {"time", MemberKind::Time, true, 0},
 };
 
+// One record of the daily ranking: the day it was played for, pieces left.
+const std::vector<MemberRule> kDailyRecord = {
+    {"userid", MemberKind::Text, true, 128},
+    {"nickname", MemberKind::Text, false, 100},
+    {"day", MemberKind::Day, true, 0},
+    {"left", MemberKind::Score, true, 0},
+    {"score", MemberKind::Score, true, 0},
+    {"time", MemberKind::Time, true, 0},
+};
+
 [[noreturn]] void bad_record(const std::string& why) {
   throw CloudError(kInvalidParameter, "invalid parameter: " + why);
 }
@@ -28,15 +38,17 @@ size_t code_points(const std::string& s) {
   return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// "YYYY-MM-DD HH:MM:SS", as the game stamps a submission.
-bool well_formed_time(const std::string& t) {
-  if (t.size() != 19) return false;
+// "YYYY-MM-DD HH:MM:SS", as the game stamps a submission; "YYYY-MM-DD"
+// alone when `date_only`.
+bool well_formed_time(const std::string& t, bool date_only = false) {
+  if (t.size() != (date_only ? 10 : 19)) return false;
   for (size_t i = 0; i < t.size(); ++i) {
     char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
     if (want == '0' ? !(t[i] >= '0' && t[i] <= '9') : t[i] != want) return false;
   }
   auto num = [&](size_t at, size_t n) { return std::stoi(t.substr(at, n)); };
-  int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), s = num(17, 2);
+  int y = num(0, 4), mo = num(5, 2), d = num(8, 2);
+  int h = date_only ? 0 : num(11, 2), mi = date_only ? 0 : num(14, 2), s = date_only ? 0 : num(17, 2);
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (y < 1970 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return false;
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -75,12 +87,18 @@ void check_record(const CollectionRule& rule, const Json& rec, Grant grant) {
         if (!it->is_string() || !well_formed_time(it->get_ref<const std::string&>()))
           bad_record(std::string(m.name) + " must read YYYY-MM-DD HH:MM:SS");
         break;
+      case MemberKind::Day:
+        if (!it->is_string() || !well_formed_time(it->get_ref<const std::string&>(), true))
+          bad_record(std::string(m.name) + " must read YYYY-MM-DD");
+        break;
     }
   }
 }
 
 // The relay serves pages of the game: it may ask what the game asks, no more.
 constexpr int64_t kRelayMaxLimit = 20;
+// The daily ranking orders by pieces left, score and time.
+constexpr size_t kRelayMaxOrders = 3;
 
 }  // namespace
 
@@ -88,6 +106,7 @@ const std::vector<CollectionRule>& game_collections() {
   static const std::vector<CollectionRule> all = {
       {"zorvat_ranking_list", kGameRecord},
       {"zorvat_rank_history", kGameRecord},
+      {"zorvat_daily_ranking", kDailyRecord},
   };
   return all;
 }
@@ -131,7 +150,8 @@ void check_command(const Command& cmd, Grant grant) {
   if (cmd.doc_id) not_allowed("a page reads by filter, not by doc()");
   if (cmd.action == Action::Get && cmd.limit.value_or(0) > kRelayMaxLimit)
     not_allowed("a page reads at most " + std::to_string(kRelayMaxLimit) + " records at a time");
-  if (cmd.order.size() > 1) not_allowed("a page orders by one member");
+  if (cmd.order.size() > kRelayMaxOrders)
+    not_allowed("a page orders by at most " + std::to_string(kRelayMaxOrders) + " members");
   for (const Condition& c : cmd.where)
     if (c.member != "_id" &&
         std::none_of(rule->members.begin(), rule->members.end(), [&](const MemberRule& m) { return c.member == m.name; }))

@@ -15,7 +15,7 @@
 
 namespace cloud {
 
-enum class MemberKind { Text, Score, Time };
+enum class MemberKind { Text, Score, Time, Day };
 
 struct MemberRule {
   const char* name;

@@ -192,6 +192,10 @@ TEST_F(ServiceTest, WhatATokenMayDo) {
     return "{userid: " + userid + ", score: " + score + ", time: " + time + "}";
   };
   const std::string t = "'2024-05-01 10:00:00'";
+  const std::string dr = "db.collection('zorvat_daily_ranking')";
+  auto daily = [](const std::string& day, const std::string& left) {
+    return "{userid: 'u1', nickname: '甲', day: " + day + ", left: " + left + ", score: 40, time: '2024-05-01 10:00:00'}";
+  };
   struct Case {
     const char* what;
     const char* op;
@@ -212,6 +216,23 @@ TEST_F(ServiceTest, WhatATokenMayDo) {
       {"a leap day", "databaseadd", rl + ".add({data: " + with("'u1'", "20", "'2024-02-29 23:59:59'") + "})", 0, 0},
       {"a score of 0 and the largest", "databaseadd",
        rl + ".add({data: [" + with("'u1'", "0", t) + "," + with("'u2'", "2147483647", t) + "]})", 0, kNoPermission},
+      {"daily add", "databaseadd", dr + ".add({data: [" + daily("'2024-05-01'", "3") + "]})", 0, 0},
+      {"daily top ten", "databasequery",
+       dr + ".where({day: '2024-05-01'}).orderBy('left', 'asc').orderBy('score', 'desc').orderBy('time', 'asc')"
+            ".limit(10).get()",
+       0, 0},
+      {"daily place", "databasecount", dr + ".where({day: '2024-05-01', left: 3, score: _.gt(40)}).count()", 0, 0},
+      {"daily older ones", "databasedelete", dr + ".where({userid: 'u1', _id: _.in(['x'])}).remove()", 0, 0},
+      {"daily: a day with a time", "databaseadd", dr + ".add({data: " + daily(t, "3") + "})", kInvalidParameter,
+       kInvalidParameter},
+      {"daily: no such day", "databaseadd", dr + ".add({data: " + daily("'2023-02-29'", "3") + "})",
+       kInvalidParameter, kInvalidParameter},
+      {"daily: no day", "databaseadd", dr + ".add({data: {userid: 'u1', left: 3, score: 1, time: " + t + "}})",
+       kInvalidParameter, kInvalidParameter},
+      {"daily: negative pieces", "databaseadd", dr + ".add({data: " + daily("'2024-05-01'", "-1") + "})",
+       kInvalidParameter, kInvalidParameter},
+      {"daily: remove a day", "databasedelete", dr + ".where({day: '2024-05-01'}).remove()", kNoPermission,
+       kNoPermission},
       // erasing the others
       {"remove everyone", "databasedelete", rl + ".where({_id: _.neq('')}).remove()", kNoPermission, kNoPermission},
       {"remove all but one", "databasedelete", rl + ".where({userid: _.neq('u1')}).remove()", kNoPermission,
@@ -261,7 +282,9 @@ TEST_F(ServiceTest, WhatATokenMayDo) {
       {"a chosen _id", "databaseadd", rl + ".add({data: [" + rec(", _id: 'mine'") + "]})", 0, kNoPermission},
       {"a large page", "databasequery", rl + ".limit(100).get()", 0, kNoPermission},
       {"doc()", "databasequery", rl + ".doc('mine').get()", 0, kNoPermission},
-      {"two orders", "databasequery", rl + ".orderBy('score', 'desc').orderBy('time', 'asc').get()", 0, kNoPermission},
+      {"four orders", "databasequery",
+       rl + ".orderBy('score', 'desc').orderBy('time', 'asc').orderBy('userid', 'asc').orderBy('nickname', 'asc').get()",
+       0, kNoPermission},
       {"a member not in records", "databasecount", rl + ".where({secret: 1}).count()", 0, kNoPermission},
   };
   for (const Case& c : cases) {

@@ -37,5 +37,7 @@ inline constexpr const char* kRankOrder = "Order";
 inline constexpr const char* kRankNickname = "Nickname";
 inline constexpr const char* kRankScore = "Score";
 inline constexpr const char* kRankTime = "Time";
+// A daily ranking row's score, beside its pieces left (in Score).
+inline constexpr const char* kRankPoints = "Points";
 
 }  // namespace zorvat::child

@@ -36,4 +36,10 @@ constexpr const char* Achievement(int index) { return index >= 1 && index <= 12 
 inline constexpr const char* kGameRecords = "GameRecords";
 inline constexpr const char* kGameRecordsDamaged = "GameRecordsDamaged";
 
+// 每日一局: the date ("2026-12-25") whose ranked attempt has begun; that
+// attempt's result once it ended; a result not yet in the daily ranking.
+inline constexpr const char* kDailyRankedDay = "DailyRankedDay";
+inline constexpr const char* kDailyResult = "DailyResult";
+inline constexpr const char* kDailyUnsent = "DailyUnsent";
+
 }  // namespace zorvat::prefkey

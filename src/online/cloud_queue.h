@@ -53,11 +53,14 @@ struct CloudResult {
 
 // Runs `work` on the cloud queue, then `done` on the main thread in a later
 // frame, unless `owner`'s object is gone by then (the answer is dropped).
+// Without an owner the answer always comes: work handed over by a scene
+// that is going away, whose `done` guards what it touches itself.
 template <class R>
 void RunCloud(eng::Component* owner, std::function<R()> work, std::function<void(CloudResult<R>)> done) {
   eng::Engine* engine = &eng::Engine::Get();
   eng::Handle<eng::Component> who(owner);
-  Cloud().Push([engine, who, work = std::move(work), done = std::move(done)]() mutable {
+  const bool owned = owner != nullptr;
+  Cloud().Push([engine, who, owned, work = std::move(work), done = std::move(done)]() mutable {
     CloudResult<R> r;
     try {
       r.value.emplace(work());
@@ -67,8 +70,8 @@ void RunCloud(eng::Component* owner, std::function<R()> work, std::function<void
       r.error = "unknown error";
     }
     const bool ok = r.ok();
-    engine->Post([who, done = std::move(done), r = std::move(r)]() mutable {
-      if (who.get()) done(std::move(r));
+    engine->Post([who, owned, done = std::move(done), r = std::move(r)]() mutable {
+      if (!owned || who.get()) done(std::move(r));
     });
     // The service answers again: records left to remove go now, after the
     // answer is on its way.

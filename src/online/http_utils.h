@@ -71,6 +71,7 @@ namespace online {
 
 inline constexpr const char* kRankingList = "zorvat_ranking_list";
 inline constexpr const char* kRankHistory = "zorvat_rank_history";
+inline constexpr const char* kDailyRanking = "zorvat_daily_ranking";  // 每日一局, one record a player a day
 
 // `text` as a double-quoted literal of the query language: backslash, quote
 // and control characters escaped, invalid UTF-8 replaced by U+FFFD.

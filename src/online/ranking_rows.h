@@ -41,6 +41,8 @@ inline constexpr const char* kHistoryUnreachable = "启禀主公，上榜历史�
 inline constexpr const char* kHistoryEmpty = "主公尚无上榜记录：无尽模式最高分达到20分即可提交排行榜";
 inline constexpr const char* kNotLoggedIn = "启禀主公，登录游戏平台账号后才能查看自己的排名";
 inline constexpr const char* kHistoryNotLoggedIn = "启禀主公，登录游戏平台账号后才能查看上榜历史";
+inline constexpr const char* kDailyUnreachable = "启禀主公，每日排行暂时连不上，请稍后重试";
+inline constexpr const char* kDailyEmpty = "今日还没有人登上每日排行";
 
 // Shows 加载中… in the Nickname labels of `rows` while a load is away,
 // and can give the rows back the texts they had before.

@@ -36,40 +36,43 @@ std::string OwnRecordsCommand(const std::string& userid) {
 }
 
 
-namespace {
-void Check(const std::optional<std::string>& errmsg, int errcode, const char* what) {
+void RaiseUnlessOk(const std::optional<std::string>& errmsg, int errcode, const char* what) {
   if (!IsOk(errmsg))
     throw std::runtime_error(std::string(what) + " refused: errcode " + std::to_string(errcode) + ", errmsg " +
                              (errmsg ? "\"" + *errmsg + "\"" : std::string("absent")));
 }
-}  // namespace
 
-void Submit(const Submission& s) {
-  auto own = Query(OwnRecordsCommand(s.userid));
-  Check(own.errmsg, own.errcode, "reading the player's ranking records");
-  std::vector<std::string> seen = StaleRecords(s.userid);
+void ReplaceOwnRecord(const char* collection, const std::string& userid, const std::string& ownCommand,
+                      const std::string& addCommand) {
+  auto own = Query(ownCommand);
+  RaiseUnlessOk(own.errmsg, own.errcode, "reading the player's ranking records");
+  std::vector<std::string> seen = StaleRecords(userid, collection);
   for (const std::string& text : own.data)
     if (std::string id = RecordId(text); !id.empty() && std::find(seen.begin(), seen.end(), id) == seen.end())
       seen.push_back(id);
-  auto added = Add(AddCommand(kRankingList, s));
-  Check(added.errmsg, added.errcode, "ranking add");
+  auto added = Add(addCommand);
+  RaiseUnlessOk(added.errmsg, added.errcode, "ranking add");
   if (added.id_list.empty()) throw std::runtime_error("ranking add gave no record id");
   if (!seen.empty()) {
     // Remembered first: if the removal does not get through, they go later.
-    NoteStale(s.userid, seen);
+    NoteStale(userid, seen, collection);
     RemoveStale();
-    if (!StaleRecords(s.userid).empty()) throw std::runtime_error("the older ranking records are still there");
+    if (!StaleRecords(userid, collection).empty()) throw std::runtime_error("the older ranking records are still there");
   }
+}
+
+void Submit(const Submission& s) {
+  ReplaceOwnRecord(kRankingList, s.userid, OwnRecordsCommand(s.userid), AddCommand(kRankingList, s));
   auto history = Add(AddCommand(kRankHistory, s));
-  Check(history.errmsg, history.errcode, "history add");
+  RaiseUnlessOk(history.errmsg, history.errcode, "history add");
 }
 
 int DeletePlayerData(const std::string& userid) {
   int n = 0;
-  for (const char* collection : {kRankingList, kRankHistory}) {
+  for (const char* collection : {kRankingList, kRankHistory, kDailyRanking}) {
     auto r = Delete(std::string("db.collection(\"") + collection + "\").where({userid:" + Literal(userid) +
                     "}).remove()");
-    Check(r.errmsg, r.errcode, "deleting the player's records");
+    RaiseUnlessOk(r.errmsg, r.errcode, "deleting the player's records");
     n += r.deleted;
   }
   return n;

@@ -1,5 +1,6 @@
 #pragma once
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,23 @@ struct Submission {
 std::string OwnRecordsCommand(const std::string& userid);
 std::string AddCommand(const char* collection, const Submission& s);
 
+// Raises "<what> refused: errcode …" unless `errmsg` is "ok".
+void RaiseUnlessOk(const std::optional<std::string>& errmsg, int errcode, const char* what);
+
+// The rule of every ranking: `add` (one record of `userid`) goes into
+// `collection` first; then the records that `own` read before it, and any
+// remembered as stale, are removed by _id, only after every reply was
+// "ok". Raises with the reason at the first operation that fails or is
+// refused; records that were to go but did not are remembered as stale.
+void ReplaceOwnRecord(const char* collection, const std::string& userid, const std::string& own,
+                      const std::string& add);
+
 // Runs the operations on the cloud worker; raises with the reason at the
 // first that fails or is refused (errmsg other than "ok"). Records that were
 // to go but did not are remembered as stale (online/stale_records.h).
 void Submit(const Submission& s);
 
-// Removes every record of `userid` from the ranking and the history;
+// Removes every record of `userid` from the rankings and the history;
 // returns how many went. Raises like Submit.
 int DeletePlayerData(const std::string& userid);
 

@@ -9,10 +9,11 @@
 
 namespace zorvat::online {
 
-std::string RemoveRecordsCommand(const std::string& userid, const std::vector<std::string>& ids) {
+std::string RemoveRecordsCommand(const std::string& userid, const std::vector<std::string>& ids,
+                                 const char* collection) {
   std::string list;
   for (const std::string& id : ids) list += (list.empty() ? "" : ",") + Literal(id);
-  return std::string("db.collection(\"") + kRankingList + "\").where({userid:" + Literal(userid) +
+  return std::string("db.collection(\"") + collection + "\").where({userid:" + Literal(userid) +
          ",_id:_.in([" + list + "])}).remove()";
 }
 
@@ -26,6 +27,7 @@ std::string RecordId(const std::string& recordText) {
 namespace {
 // Worker thread only.
 struct Stale {
+  std::string collection;
   std::string userid;
   std::vector<std::string> ids;
 };
@@ -35,19 +37,20 @@ std::vector<Stale>& StaleList() {
 }
 }  // namespace
 
-void NoteStale(const std::string& userid, const std::vector<std::string>& ids) {
+void NoteStale(const std::string& userid, const std::vector<std::string>& ids, const char* collection) {
   for (const std::string& id : ids) {
     if (id.empty()) continue;
     auto& list = StaleList();
-    auto it = std::find_if(list.begin(), list.end(), [&](const Stale& s) { return s.userid == userid; });
-    if (it == list.end()) it = list.insert(list.end(), Stale{userid, {}});
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const Stale& s) { return s.userid == userid && s.collection == collection; });
+    if (it == list.end()) it = list.insert(list.end(), Stale{collection, userid, {}});
     if (std::find(it->ids.begin(), it->ids.end(), id) == it->ids.end()) it->ids.push_back(id);
   }
 }
 
-std::vector<std::string> StaleRecords(const std::string& userid) {
+std::vector<std::string> StaleRecords(const std::string& userid, const char* collection) {
   for (const Stale& s : StaleList())
-    if (s.userid == userid) return s.ids;
+    if (s.userid == userid && s.collection == collection) return s.ids;
   return {};
 }
 
@@ -57,7 +60,7 @@ void RemoveStale() {
   auto& list = StaleList();
   for (auto it = list.begin(); it != list.end();) {
     try {
-      auto r = Delete(RemoveRecordsCommand(it->userid, it->ids));
+      auto r = Delete(RemoveRecordsCommand(it->userid, it->ids, it->collection.c_str()));
       if (!IsOk(r.errmsg)) throw std::runtime_error("errcode " + std::to_string(r.errcode));
       eng::log::Info("older ranking records removed: " + std::to_string(r.deleted));
       it = list.erase(it);

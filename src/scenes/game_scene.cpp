@@ -14,6 +14,7 @@
 #include "game/board/keyboard_play.h"
 #include "game/board/kinds.h"
 #include "game/board/modes.h"
+#include "online/daily_ranking.h"
 #include "scenes/piece_templates.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
@@ -61,6 +62,9 @@ void BuildTopBar(eng::GameObject* canvas, GameController* gc, int mode) {
   title->bold = true;
   title->serif = true;
   title->shadow = true;
+  // The day's board is played in the chess scene, which then says so.
+  if (const ModeRow* row = FindMode(mode); row && row->mode == solver::Mode::kChess)
+    gc->gameObject()->AddComponent<online::DailyGame>()->title = title;
 }
 
 void BuildScorePanel(eng::GameObject* canvas, GameController* gc) {

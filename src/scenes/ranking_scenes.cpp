@@ -10,6 +10,7 @@
 #include "engine/ui.h"
 #include "online/ranking_history_map.h"
 #include "online/ranking_list_map.h"
+#include "scenes/ranking_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "settings/sound_manager.h"
@@ -32,13 +33,6 @@ constexpr Columns kListCols{{0, 0, 58, kRowH}, {58, 0, 168, kRowH}, {226, 0, 76,
 constexpr Columns kHistoryCols{{0, 0, 0, 0}, {0, 0, 200, kRowH}, {200, 0, 90, kRowH}, {290, 0, 190, kRowH}};
 constexpr float kTextSize = 22, kTimeSize = 17;
 
-Label* Cell(eng::GameObject* row, const char* name, eng::Rect r, const std::string& text, float size,
-            eng::Color color) {
-  Label* l = ui::MakeLabel(row, name, r, text, size, color);
-  l->wrap = false;  // one line; long texts are cut with an ellipsis when written
-  return l;
-}
-
 void Heads(eng::GameObject* panel, float y, const Columns& cols, bool withOrder) {
   eng::GameObject* heads = ui::MakeGroup(panel, "Heads", {10, y, kRowW, 40});
   auto head = [&](const char* name, eng::Rect r, const char* text) {
@@ -51,6 +45,15 @@ void Heads(eng::GameObject* panel, float y, const Columns& cols, bool withOrder)
   head("时间", cols.time, "时间");
   ui::MakeImage(heads, "Rule", {0, 39, kRowW, 2}, nullptr, eng::Color::Rgb(176, 38, 32, 0.5f))->raycastTarget =
       false;
+}
+
+}  // namespace
+
+Label* Cell(eng::GameObject* row, const char* name, eng::Rect r, const std::string& text, float size,
+            eng::Color color) {
+  Label* l = ui::MakeLabel(row, name, r, text, size, color);
+  l->wrap = false;  // one line; long texts are cut with an ellipsis when written
+  return l;
 }
 
 // A faint band under every other row, so the eye keeps to its line.
@@ -93,7 +96,6 @@ online::LoadStatus StatusCard(eng::GameObject* canvas, float y) {
   return st;
 }
 
-}  // namespace
 
 void BuildRankingListScene(eng::GameObject& root) {
   AddSoundManager(&root);

@@ -22,7 +22,7 @@ class DataDeletionTest : public CloudTest {
   bool CanConfirm() { return app.Visible(std::string(kPanel) + "/ConfirmButton"); }
 };
 
-TEST_F(DataDeletionTest, AsksThenRemovesThePlayersRecordsFromBothCollections) {
+TEST_F(DataDeletionTest, AsksThenRemovesThePlayersRecordsFromEveryCollection) {
   Serve([](const Sent& s) { return Ok({{"deleted", s.command.find("history") != std::string::npos ? 3 : 1}}); });
   ASSERT_TRUE(app.Tap("Canvas/SetController/SetPanel/UserInfo/DeleteDataButton"));
   EXPECT_TRUE(app.Visible(kPanel));
@@ -34,10 +34,11 @@ TEST_F(DataDeletionTest, AsksThenRemovesThePlayersRecordsFromBothCollections) {
   EXPECT_FALSE(CanConfirm());
   Pump();
   auto ops = DbOps();
-  ASSERT_EQ(ops.size(), 2u);
+  ASSERT_EQ(ops.size(), 3u);
   EXPECT_EQ(ops[0].command, "db.collection(\"zorvat_ranking_list\").where({userid:\"u1\"}).remove()");
   EXPECT_EQ(ops[1].command, "db.collection(\"zorvat_rank_history\").where({userid:\"u1\"}).remove()");
-  EXPECT_EQ(Message(), "已删除，共 4 条记录。");
+  EXPECT_EQ(ops[2].command, "db.collection(\"zorvat_daily_ranking\").where({userid:\"u1\"}).remove()");
+  EXPECT_EQ(Message(), "已删除，共 5 条记录。");
 }
 
 TEST_F(DataDeletionTest, ARefusedDeletionSaysItFailedAndMayBeTriedAgain) {

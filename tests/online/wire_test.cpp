@@ -24,6 +24,12 @@
 #include "online/cloud_queue.h"
 #include "online/http_utils.h"
 #include "online/score_submission.h"
+#include "online/daily_map.h"
+#include "online/daily_ranking.h"
+#include "game/records/daily_attempt.h"
+#include "game/solver/adviser.h"
+#include "contract/pref_keys.h"
+#include "contract/scene_names.h"
 #include "online/ranking_history_map.h"
 #include "online/ranking_list_map.h"
 #include "online/ranking_rows.h"
@@ -316,6 +322,20 @@ int FreePort() {
   return s.bind_to_any_port("127.0.0.1");  // closed again when s goes
 }
 
+// Passes `req` on to the stand-in at `target` and its answer back.
+void Forward(const std::string& target, const fs::path& cert, const httplib::Request& req, httplib::Response& res) {
+  httplib::SSLClient up(target.substr(8, target.rfind(':') - 8), std::stoi(target.substr(target.rfind(':') + 1)));
+  up.set_ca_cert_path(cert.c_str());
+  std::string pathAndQuery = req.target;
+  auto r = req.method == "GET" ? up.Get(pathAndQuery) : up.Post(pathAndQuery, req.body, "application/json");
+  if (!r) {
+    res.status = 504;
+    return;
+  }
+  res.status = r->status;
+  res.set_content(r->body, "application/json");
+}
+
 TEST_F(WireTest, AHalfDoneSubmissionIsRepairedAtTheNextExchange) {
   // A stand-in that passes everything through but drops the connection on
   // the first removal: the new record is in, the older one stays.
@@ -326,16 +346,7 @@ TEST_F(WireTest, AHalfDoneSubmissionIsRepairedAtTheNextExchange) {
       res.status = 502;
       return;
     }
-    httplib::SSLClient up(target.substr(8, target.rfind(':') - 8), std::stoi(target.substr(target.rfind(':') + 1)));
-    up.set_ca_cert_path(cloud_->cert().c_str());
-    std::string pathAndQuery = req.target;
-    auto r = req.method == "GET" ? up.Get(pathAndQuery) : up.Post(pathAndQuery, req.body, "application/json");
-    if (!r) {
-      res.status = 504;
-      return;
-    }
-    res.status = r->status;
-    res.set_content(r->body, "application/json");
+    Forward(target, cloud_->cert(), req, res);
   });
   const std::string me = LoginIdentity::userId;
   Submit(60);
@@ -493,6 +504,116 @@ TEST_F(WireTest, AHangingExchangeNeverHoldsTheFrameLoop) {
   release = true;
   Settle();
   EXPECT_EQ(online::Cloud().Pending(), 0);
+}
+
+// 每日一局 over TLS: the day's records of the player, of rivals and of
+// another day, by the same rule as the endless ranking.
+class DailyWireTest : public WireTest {
+ protected:
+  static constexpr int64_t kMorning = 1798164000;  // 2026-12-25 10:00 in China
+  void SetUp() override {
+    WireTest::SetUp();
+    records::SetDailyClock([] { return kMorning; });
+  }
+  void TearDown() override {
+    records::SetDailyClock(nullptr);
+    WireTest::TearDown();
+  }
+
+  // The day's ranked game from the screen: a few moves, then left.
+  void PlayRanked(int moves) {
+    ASSERT_TRUE(app.Load(scene::kDaily));
+    Settle();
+    ASSERT_TRUE(app.Tap("Canvas/AttemptPanel/BTN_StartDaily"));
+    app.Step(2);
+    GameController* gc = GameController::Get();
+    ASSERT_NE(gc, nullptr);
+    for (int i = 0; i < moves; ++i) ASSERT_TRUE(gc->Play(solver::LegalMoves(gc->Record().board).front()));
+    ASSERT_TRUE(app.Load(scene::kMainPage));
+    Settle();
+  }
+
+  static std::vector<online::DailyEntry> DayOf(const std::string& userid, const std::string& day) {
+    auto r = online::Query(online::DailyOwnCommand(userid, day));
+    EXPECT_TRUE(IsOk(r.errmsg));
+    std::vector<online::DailyEntry> out;
+    for (auto& t : r.data) out.push_back(online::ParseDailyEntry(t));
+    return out;
+  }
+};
+
+TEST_F(DailyWireTest, TheDaysTopTenAndThePlayersPlace) {
+  const std::string me = LoginIdentity::userId, day = "2026-12-25";
+  online::SubmitDaily({"我昨天", me, "2026-12-24", 20, 5, "2026-12-24 12:00:00"});
+  PlayRanked(4);  // 28 left at 10:00:00
+  auto mine = DayOf(me, day);
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine[0].left, 28);
+  EXPECT_EQ(mine[0].time, day + " 10:00:00");
+  EXPECT_EQ(mine[0].nickname, LoginIdentity::userNickName) << "the quote and backslash are stored as they are";
+  // Rivals around the player: fewer left; level on pieces with a higher
+  // score; level on both, earlier and later; and a better one of another day.
+  const int score = mine[0].score;
+  for (const online::DailyEntry& e : std::vector<online::DailyEntry>{
+           {"少一子", me + "-a", day, 27, 0, day + " 09:00:00"},
+           {"同子高分", me + "-b", day, 28, score + 5, day + " 11:00:00"},
+           {"同分更早", me + "-c", day, 28, score, day + " 09:59:59"},
+           {"同分更晚", me + "-d", day, 28, score, day + " 10:00:01"},
+           {"昨日", me + "-e", "2026-12-24", 1, 99, "2026-12-24 10:00:00"}})
+    online::SubmitDaily(e);
+  EXPECT_EQ(DayOf(me, "2026-12-24").size(), 1u) << "another day's record stays";
+
+  ASSERT_TRUE(app.Load(scene::kDaily));
+  Settle();
+  auto* map = app.Find("DailyMap")->GetComponent<DailyMap>();
+  std::vector<std::string> names;
+  for (auto& row : map->numberList) names.push_back(Cell(row, child::kRankNickname));
+  const std::vector<std::string> want = {"少一子", "同子高分", "同分更早", LoginIdentity::userNickName, "同分更晚", "-"};
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6), want);
+  EXPECT_EQ(Cell(map->numberMine, child::kRankOrder), "4");
+  EXPECT_EQ(Cell(map->numberMine, child::kRankScore), "剩28子");
+  EXPECT_FALSE(app.Visible("Canvas/StatusPanel"));
+
+  // A later submission of the same day replaces the player's record.
+  online::SubmitDaily({"再来", me, day, 26, 3, day + " 12:00:00"});
+  mine = DayOf(me, day);
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine[0].left, 26);
+  EXPECT_FALSE(log.Contains(cloud_->secret()));
+}
+
+TEST_F(DailyWireTest, AnErrorReplyInTheMiddleLeavesTheOldRecordAndTheResultGoesLater) {
+  const std::string me = LoginIdentity::userId, day = "2026-12-25";
+  online::SubmitDaily({"旧", me, day, 30, 0, day + " 08:00:00"});
+  const std::string target = cloud_->url();
+  std::atomic<int> adds{0};
+  std::atomic<bool> refuse{true};
+  FaultServer relay(cloud_->cert(), cloud_->key(), [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/tcb/databaseadd" && refuse) {
+      ++adds;
+      res.set_content(R"({"errcode":-501002,"errmsg":"database request timeout"})", "application/json");
+      return;
+    }
+    Forward(target, cloud_->cert(), req, res);
+  });
+  Use(relay.url(), cloud_->secret(), 10000);
+  PlayRanked(3);
+  EXPECT_EQ(adds.load(), 1);
+  auto mine = DayOf(me, day);
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine[0].left, 30) << "the old record stays";
+  EXPECT_FALSE(app.prefs().GetText(prefkey::kDailyUnsent).empty());
+
+  refuse = false;
+  ASSERT_TRUE(app.Load(scene::kDaily));
+  Settle();
+  EXPECT_EQ(app.Text("Canvas/SubmitText"), "今日成绩已提交");
+  mine = DayOf(me, day);
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine[0].left, 29);
+  EXPECT_TRUE(app.prefs().GetText(prefkey::kDailyUnsent).empty());
+  auto* map = app.Find("DailyMap")->GetComponent<DailyMap>();
+  EXPECT_EQ(Cell(map->numberMine, child::kRankScore), "剩29子");
 }
 
 }  // namespace

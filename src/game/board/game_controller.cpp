@@ -155,9 +155,11 @@ void GameController::Reset() {
   // A game played on from a 棋谱 starts over as a game of the player's own.
   origin_ = origin_.daily ? GameStart{origin_.seed, {}, true, true} : GameStart{};
   ResetCore();
-  // A game given up is not offered again.
-  prefs.DeleteKey(prefkey::KeptGame(mode));
-  prefs.DeleteKey(prefkey::KeptGameLog(mode));
+  // A game given up is not offered again; the day's game was never kept.
+  if (!origin_.daily) {
+    prefs.DeleteKey(prefkey::KeptGame(mode));
+    prefs.DeleteKey(prefkey::KeptGameLog(mode));
+  }
   prefs.EndBatch();
 }
 
@@ -190,6 +192,7 @@ void GameController::ResetCore() {
   state_.score = 0;
   ShowScore();
   RefreshControls();
+  if (onGameBegin) onGameBegin();
 }
 
 const eng::Template& GameController::PrefabFor(int kind) const {
@@ -401,9 +404,11 @@ void GameController::KeepGame() {
   if (!Row()) return;
   eng::Prefs& prefs = eng::Engine::Get().prefs();
   const GameRecord now = Record();
+  // The day's game is the day's, not the chess mode's to continue; the
+  // chess game kept for 继续上局 stays as it was.
+  if (origin_.daily) return;
   // Undone back to its opening, the game is a new one: nothing to continue.
-  // The day's game is the day's, not the chess mode's to continue.
-  if (AtOpening(now) || origin_.daily) {
+  if (AtOpening(now)) {
     prefs.DeleteKey(prefkey::KeptGame(mode));
     prefs.DeleteKey(prefkey::KeptGameLog(mode));
     return;
@@ -560,6 +565,8 @@ void GameController::Redo() {
 
 void GameController::OfferKeptGame() {
   offered_.reset();
+  // On the day's board, 继续上局 would put the chess mode's game in its place.
+  if (origin_.daily) return RefreshControls();
   const std::string kept = eng::Engine::Get().prefs().GetText(prefkey::KeptGame(mode));
   offeredPast_.clear();
   if (!kept.empty()) {

@@ -141,6 +141,10 @@ class GameController : public eng::Component {
   // Once a game ends (one piece, no move, given up after a move), after
   // its 棋谱 is kept: the scene's own use of it (每日一局's ranking).
   std::function<void(const records::Record&)> onGameEnd;
+  // Each time a new game is on the board (the scene's first, and after each
+  // 重新开始), once it is shown: 每日一局 tells its ranked attempt from
+  // practice by it.
+  std::function<void()> onGameBegin;
 
   void Awake() override;
   void Start() override;

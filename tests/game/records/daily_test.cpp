@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "game/records/daily_attempt.h"
 #include "game/records/replay.h"
 
 namespace zorvat::records {
@@ -66,6 +67,31 @@ TEST(DailyTest, NeighbouringDaysGetDifferentBoards) {
     boards.insert(promoted);
   }
   EXPECT_GE(boards.size(), 30u);
+}
+
+TEST(DailyTest, AResultIsTimedOnTheSameClockAsItsDay) {
+  EXPECT_EQ(ChinaTimeText(1798214399), "2026-12-25 23:59:59");
+  EXPECT_EQ(ChinaTimeText(1798214400), "2026-12-26 00:00:00");
+  EXPECT_EQ(ChinaTimeText(-28801), "1969-12-31 23:59:59");
+}
+
+TEST(DailyTest, TheStoredResultReadsBackWholeOrNotAtAll) {
+  const DailyResult r{"2026-12-25", 3, 40, Ending::kGivenUp, 1798164000, "B2x-_9"};
+  EXPECT_EQ(DecodeDailyResult(EncodeDailyResult(r)), r);
+  const DailyResult noCode{"2026-12-25", 1, 0, Ending::kOnePiece, 1798164000, ""};
+  EXPECT_EQ(DecodeDailyResult(EncodeDailyResult(noCode)), noCode);
+  for (const char* damaged : {
+           "",
+           "2026-12-25 3 40 2 1798164000",             // a part missing
+           "2026-12-25 3 40 2 1798164000 B2 more",     // one too many
+           "2026-1-25 3 40 2 1798164000 B2",           // not a day
+           "2026-12-25 -1 40 2 1798164000 B2",         // pieces below none
+           "2026-12-25 34 40 2 1798164000 B2",         // more than the board holds
+           "2026-12-25 3 40 7 1798164000 B2",          // no such ending
+           "2026-12-25 3 4x 2 1798164000 B2",          // not a number
+           "2026-12-25 3 99999999999 2 1798164000 B2"  // past an int
+       })
+    EXPECT_EQ(DecodeDailyResult(damaged), std::nullopt) << damaged;
 }
 
 }  // namespace
