@@ -15,6 +15,8 @@ void BuildAchievementScene(eng::GameObject& root);
 // "RankingListScene" and "RankingHistoryScene".
 void BuildRankingListScene(eng::GameObject& root);
 void BuildRankingHistoryScene(eng::GameObject& root);
+// 战绩: the kept games' numbers and chart per mode.
+void BuildStatsScene(eng::GameObject& root);
 // One message and a 退出 button, for a game that cannot run (another game
 // holds its data directory).
 void BuildNoticeScene(eng::GameObject& root, const std::string& text);
