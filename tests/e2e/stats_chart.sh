@@ -16,39 +16,9 @@ mkdir -p "$DATA" "$OUT"
 e2e_diagnose() { echo "--- log"; cat "$DATA/zorvat.log" 2>/dev/null; }
 e2e_xvfb 1280x960x24
 
-frames_drawn() { grep -c "first frame" "$DATA/zorvat.log" 2>/dev/null || true; }
 log_count() { grep -cF -- "$1" "$DATA/zorvat.log" 2>/dev/null || true; }
 
-# Waits until two shots in a row are the same.
-settle() {
-  local n prev=""
-  for _ in $(seq 40); do
-    import -window "$WIN" "$WORK/settle.png"
-    if [[ -n $prev ]]; then
-      n=$(compare -metric AE "$WORK/settle.png" "$WORK/settle_prev.png" null: 2>&1 || true)
-      (( $(awk 'NR==1{print int($1)}' <<<"$n") == 0 )) && return 0
-    fi
-    mv "$WORK/settle.png" "$WORK/settle_prev.png"
-    prev=1
-    sleep 0.15
-  done
-  fail "the picture never settled"
-}
-
-start_app() {  # WxH [more options]
-  local before size=$1
-  shift
-  before=$(frames_drawn)
-  "$BIN" --data-dir "$DATA" --window "$size" --dev-login "$@" >>"$WORK/stdout.txt" 2>&1 &
-  GAME_PID=$!
-  e2e_window "$GAME_PID"
-  for _ in $(seq 600); do
-    (( $(frames_drawn) > ${before:-0} )) && break
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited at start"
-    sleep 0.05
-  done
-  settle
-}
+start_app() { e2e_start "$BIN" "$DATA" --dev-login --window "$@"; }  # WxH [more options]
 
 stop_app() {
   e2e_stop "$GAME_PID" || true
@@ -105,7 +75,7 @@ log_in() {
   click 270 560
   for _ in $(seq 100); do (($(log_count "889310644") > before)) && break; sleep 0.05; done
   (($(log_count "889310644") > before)) || fail "the development log-in did not answer"
-  settle
+  e2e_settle
 }
 
 # 1. No kept game yet: log in, open 战绩, the friendly line only.
@@ -114,13 +84,13 @@ log_in
 shot 01_menu
 click $STATS_BTN
 sleep 0.5
-settle
+e2e_settle
 shot 02_empty
 empty_red=$(ink 02_empty "$(rect $BARS)" "$RED")
 (( empty_red < 50 )) || fail "bars drawn with no kept game ($empty_red red px)"
 xdotool key --window "$WIN" Escape
 sleep 0.5
-settle
+e2e_settle
 shot 03_back
 back=$(diff_pixels 01_menu 03_back "$(rect $MENU_BUTTONS)")
 (( back < 200 )) || fail "Escape did not go back to the menu ($back px differ)"
@@ -146,7 +116,7 @@ same=$(diff_pixels 01_menu 04_menu_again "$(rect $MENU_BUTTONS)")
 (( same < 200 )) || fail "the second start did not reach the menu ($same px differ)"
 click $STATS_BTN
 sleep 0.5
-settle
+e2e_settle
 shot 05_chart
 (($(log_count "game records ignored") == 0)) || fail "the stored list was not read"
 changed=$(diff_pixels 02_empty 05_chart "$(rect $BARS)")
