@@ -13,6 +13,8 @@
 #include "game/records/game_log.h"
 #include "scenes/scenes.h"
 #include "support/game_app.h"
+#include "support/kept_games.h"
+#include "support/widget_text.h"
 
 namespace zorvat::testing {
 namespace {
@@ -21,21 +23,7 @@ using records::Ending;
 using records::Record;
 constexpr solver::Mode N = solver::Mode::kNormal, E = solver::Mode::kEndless;
 
-// A record the store accepts: in the piece modes one kill per piece gone.
-Record R(solver::Mode mode, int result, Ending e = Ending::kNoMove) {
-  Record r;
-  r.game.mode = mode;
-  r.date = 1798214400;
-  if (mode == E) {
-    r.game.steps = {records::Step::VideoToken()};
-  } else {
-    r.game.steps.resize(size_t(32 - result), records::Step::Jump({{3, 1}, {3, 3}, {3, 2}}));
-    if (result == 1) e = Ending::kOnePiece;
-  }
-  r.result = result;
-  r.ending = e;
-  return r;
-}
+Record R(solver::Mode mode, int result, Ending e = Ending::kNoMove) { return KeptGame(mode, result, e); }
 
 const char* const kCells[] = {"Played", "Won", "Best", "Average", "CurrentRun", "LongestRun"};
 
@@ -77,15 +65,8 @@ class StatsScreen : public ::testing::Test {
     }
     return out;
   }
-  // Every one-line label shown fits its rectangle.
-  void ExpectTextsFit(eng::GameObject* o) {
-    if (!o->activeSelf()) return;
-    auto* l = o->GetComponent<eng::Label>();
-    auto* rt = o->GetComponent<eng::RectTransform>();
-    if (l && rt && !l->wrap)
-      EXPECT_LE(app.engine().textMetrics().LineWidth(l->text, l->fontSize, l->bold), rt->rect.w)
-          << o->name << ": " << l->text;
-    for (auto& c : o->children()) ExpectTextsFit(c.get());
+  void ExpectTextsFit() {
+    EXPECT_EQ(Spilling(app.Find("Canvas"), app.engine().textMetrics()), std::vector<std::string>{});
   }
   std::string Selected() {
     std::string on;
@@ -128,7 +109,7 @@ TEST_F(StatsScreen, ShowsEachModesNumbersAndChart) {
     const eng::ImagePtr& bars = app.Find("Canvas/ChartPanel/Chart/Bars")->GetComponent<eng::UiImage>()->image;
     ASSERT_TRUE(bars);
     EXPECT_GT(bars->width, 300);
-    ExpectTextsFit(app.Find("Canvas"));
+    ExpectTextsFit();
   }
   // A mode with no game: zeros, dashes and a friendly line instead of a chart.
   Tab(2);
@@ -149,7 +130,7 @@ TEST_F(StatsScreen, HighScoresFitTheirCellsAndTheAxis) {
   EXPECT_EQ(Cells(), (std::vector<std::string>{"对局 4", "胜局 —", "最高分 100000000", "平均分 50011250",
                                                 "当前连胜 —", "最长连胜 —"}));
   EXPECT_EQ(Ticks(), (std::vector<std::string>{"0", "5000万", "1亿"}));
-  ExpectTextsFit(app.Find("Canvas"));
+  ExpectTextsFit();
 }
 
 TEST_F(StatsScreen, OneGameAndThirtyOfHundred) {
