@@ -136,8 +136,11 @@ class StatsBoard : public eng::Component {
     std::vector<art::ChartBar> bars;
     for (int v : s.lastResults) bars.push_back({v, !score && v == 1});
     const art::ChartScale scale = art::ChartScaleFor(bars, !score);
-    // At twice the screen's pixels, sharp in a large window.
-    chart->image = art::ResultChart(bars, scale, int(kChart.w) * 2, int(kChart.h) * 2);
+    // At twice the screen's pixels, sharp in a large window; once per mode
+    // while the screen is open.
+    eng::ImagePtr& drawn = charts_[size_t(row.number()) % charts_.size()];
+    if (!drawn) drawn = art::ResultChart(bars, scale, int(kChart.w) * 2, int(kChart.h) * 2);
+    chart->image = drawn;
     for (int i = 0; i < kMaxTicks; ++i) {
       const long long v = (long long)scale.step * i;
       Label* t = ticks[i];
@@ -159,6 +162,9 @@ class StatsBoard : public eng::Component {
     under(early, 0);
     under(late, n - 1);
   }
+
+ private:
+  std::array<eng::ImagePtr, 4> charts_{};  // by mode number
 };
 
 Label* Text(eng::GameObject* parent, const char* name, eng::Rect r, const std::string& text, float size,
