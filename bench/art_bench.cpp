@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "assets/generate.h"
 
 namespace {
@@ -49,6 +51,16 @@ void BM_ArtBackground(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ag::Background(540, 960));
 }
 BENCHMARK(BM_ArtBackground)->Unit(benchmark::kMillisecond);
+
+// The 战绩 chart is drawn anew on each change of mode: thirty games, some
+// won, at the size the screen asks for.
+void BM_ArtResultChart(benchmark::State& state) {
+  std::vector<art::ChartBar> bars;
+  for (int i = 0; i < 30; ++i) bars.push_back({i % 7 == 0 ? 1 : 2 + i % 13, i % 7 == 0});
+  const art::ChartScale scale = art::ChartScaleFor(bars, true);
+  for (auto _ : state) benchmark::DoNotOptimize(art::ResultChart(bars, scale, 788, 660));
+}
+BENCHMARK(BM_ArtResultChart)->Unit(benchmark::kMillisecond);
 
 // All six clips from scratch.
 void BM_SoundSet(benchmark::State& state) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <span>
+
 #include "engine/image.h"
 
 // Procedural art: every picture is drawn by this code, once, and cached.
@@ -37,5 +39,28 @@ eng::ImagePtr UnearnedBadge(int index, int size);     // the same medal in dull 
 eng::ImagePtr EarnedMark(int size);                   // the seal stamped on an earned entry
 // A ranking place's medal in white, to be tinted gold, silver or bronze; 80 pixels.
 eng::ImagePtr RankMedal();
+
+// The chart of a player's recent games: one bar per game, oldest first,
+// on a transparent picture (the panel under it shows through).
+struct ChartBar {
+  int value = 0;     // pieces left, or the endless mode's score
+  bool win = false;  // drawn in gold under a star
+};
+// The value axis: 0 at the foot, `top` at the highest grid line, a line
+// every `step` (at most four steps).
+struct ChartScale {
+  int top = 1;
+  int step = 1;
+};
+// Room above the highest bar for its star; pieces-left charts reach at
+// least 5, so a win's one piece reads as a short bar, not a full one.
+ChartScale ChartScaleFor(std::span<const ChartBar> bars, bool piecesLeft);
+// Where a picture w x h (any unit: the screen's or the image's pixels) puts
+// the line of `value`, from its top, and the middle of bar `i` of `n`. The
+// bars keep at least ten places and sit at the right, newest last.
+float ChartLineY(const ChartScale& scale, double value, float h);
+float ChartBarX(size_t i, size_t n, float w);
+// Drawn anew for each list: not kept.
+eng::ImagePtr ResultChart(std::span<const ChartBar> bars, const ChartScale& scale, int w, int h);
 
 }  // namespace zorvat::art

@@ -15,6 +15,7 @@ void RegisterAll(eng::Engine& engine) {
   engine.RegisterScene(scene::kRankingList, BuildRankingListScene);
   engine.RegisterScene(scene::kRankingHistory, BuildRankingHistoryScene);
   engine.RegisterScene(scene::kDaily, BuildDailyScene);
+  engine.RegisterScene(scene::kStats, BuildStatsScene);
 }
 
 }  // namespace zorvat::scenes

@@ -16,6 +16,8 @@ void BuildAchievementScene(eng::GameObject& root);
 void BuildRankingListScene(eng::GameObject& root);
 void BuildRankingHistoryScene(eng::GameObject& root);
 void BuildDailyScene(eng::GameObject& root);
+// 战绩: the kept games' numbers and chart per mode.
+void BuildStatsScene(eng::GameObject& root);
 // One message and a 退出 button, for a game that cannot run (another game
 // holds its data directory).
 void BuildNoticeScene(eng::GameObject& root, const std::string& text);

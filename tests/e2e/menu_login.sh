@@ -17,35 +17,9 @@ export ZORVAT_ACCOUNT_CLIENT_TOKEN=$SECRET
 e2e_diagnose() { echo "--- log"; cat "$DATA/zorvat.log" 2>/dev/null; }
 e2e_xvfb 540x960x24
 
-frames_drawn() { grep -c "first frame" "$DATA/zorvat.log" 2>/dev/null || true; }
-
-# Starts the game and returns once this run has drawn and the picture has
-# settled (the log also holds the earlier runs' first frames).
-start_app() {
-  local before n prev=""
-  before=$(frames_drawn)
-  "$BIN" --data-dir "$DATA" --window 540x960 >>"$WORK/stdout.txt" 2>&1 &
-  GAME_PID=$!
-  e2e_window "$GAME_PID"
-  for _ in $(seq 600); do
-    (( $(frames_drawn) > ${before:-0} )) && break
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited at start"
-    sleep 0.05
-  done
-  (( $(frames_drawn) > ${before:-0} )) || fail "nothing was drawn"
-  # The account answers a frame or two after the first: wait for two equal shots.
-  for _ in $(seq 40); do
-    import -window "$WIN" "$WORK/settle.png"
-    if [[ -n $prev ]]; then
-      n=$(compare -metric AE "$WORK/settle.png" "$WORK/settle_prev.png" null: 2>&1 || true)
-      (( $(awk 'NR==1{print int($1)}' <<<"$n") == 0 )) && return 0
-    fi
-    mv "$WORK/settle.png" "$WORK/settle_prev.png"
-    prev=1
-    sleep 0.2
-  done
-  fail "the picture never settled"
-}
+# Starts the game; the account answers a frame or two after the first
+# frame, which the settling waits for.
+start_app() { e2e_start "$BIN" "$DATA" --window 540x960; }
 
 stop_app() {
   e2e_stop "$GAME_PID" || true

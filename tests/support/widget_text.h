@@ -1,5 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include "engine/engine.h"
 
 #include "engine/object.h"
 #include "engine/ui.h"
@@ -13,6 +16,23 @@ inline std::string AllText(eng::GameObject* o) {
   if (auto* l = o->GetComponent<eng::Label>()) all += l->text + "\n";
   for (auto& c : o->children()) all += AllText(c.get());
   return all;
+}
+
+// The labels shown under `o` that leave their rectangle: a one-line text
+// wider than it, a wrapping one taller. "name: text" each.
+inline std::vector<std::string> Spilling(eng::GameObject* o, const eng::TextMetrics& m) {
+  std::vector<std::string> out;
+  if (!o || !o->activeSelf()) return out;
+  auto* l = o->GetComponent<eng::Label>();
+  auto* rt = o->GetComponent<eng::RectTransform>();
+  if (l && rt && !l->text.empty()) {
+    const bool spills = l->wrap ? m.WrappedHeight(l->text, l->fontSize, rt->rect.w, l->bold) > rt->rect.h
+                                : m.LineWidth(l->text, l->fontSize, l->bold) > rt->rect.w;
+    if (spills) out.push_back(o->name + ": " + l->text);
+  }
+  for (auto& c : o->children())
+    for (std::string& s : Spilling(c.get(), m)) out.push_back(std::move(s));
+  return out;
 }
 
 }  // namespace zorvat::testing

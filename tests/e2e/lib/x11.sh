@@ -4,6 +4,11 @@
 #   e2e_xvfb WxHxD           starts Xvfb on a free display, exports DISPLAY
 #   e2e_window PID [LOG]     waits for PID's window (sets $WIN) and, with LOG,
 #                            for its "first frame" line
+#   e2e_start BIN DATA ARG...  starts the game on data dir DATA (its output
+#                            to $WORK/stdout.txt; sets GAME_PID and WIN) and
+#                            returns once this run has drawn and settled
+#   e2e_settle               waits until two shots of $WIN in a row are the
+#                            same (needs import and compare)
 #   e2e_stop PID             SIGTERM (a window close for SDL), then waits
 #   e2e_ask_adviser LOG      presses H in $WIN, waits for the adviser's next
 #                            line in LOG and prints it
@@ -66,6 +71,38 @@ e2e_window() {
     for _ in $(seq 100); do grep -q "first frame" "$log" && break; sleep 0.05; done
     grep -q "first frame" "$log" || fail "nothing was drawn"
   fi
+}
+
+e2e_start() {
+  local bin=$1 data=$2 before
+  shift 2
+  # The log also holds the earlier runs' first frames.
+  before=$(grep -c "first frame" "$data/zorvat.log" 2>/dev/null || true)
+  "$bin" --data-dir "$data" "$@" >>"$WORK/stdout.txt" 2>&1 &
+  GAME_PID=$!
+  e2e_window "$GAME_PID"
+  for _ in $(seq 600); do
+    (( $(grep -c "first frame" "$data/zorvat.log" 2>/dev/null || true) > ${before:-0} )) && break
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited at start"
+    sleep 0.05
+  done
+  (( $(grep -c "first frame" "$data/zorvat.log" 2>/dev/null || true) > ${before:-0} )) || fail "nothing was drawn"
+  e2e_settle
+}
+
+e2e_settle() {
+  local n prev=""
+  for _ in $(seq 40); do
+    import -window "$WIN" "$WORK/settle.png"
+    if [[ -n $prev ]]; then
+      n=$(compare -metric AE "$WORK/settle.png" "$WORK/settle_prev.png" null: 2>&1 || true)
+      (( $(awk 'NR==1{print int($1)}' <<<"$n") == 0 )) && return 0
+    fi
+    mv "$WORK/settle.png" "$WORK/settle_prev.png"
+    prev=1
+    sleep 0.2
+  done
+  fail "the picture never settled"
 }
 
 e2e_stop() {
