@@ -110,6 +110,12 @@ function(zorvat_web_site target)
     "SHELL:-s EXIT_RUNTIME=0"
     "SHELL:-s ENVIRONMENT=web,worker"
     "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','ENV','ccall']"
+    # By default every WebGL extension the browser offers is switched on as
+    # the context is made, each a round trip to the browser's GPU side (33
+    # of them, 40-90 ms before the first frame). SDL's renderer draws with
+    # plain WebGL 1 and the game blends only with BLEND and NONE, which need
+    # none of them.
+    "SHELL:-s GL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0"
     # SDL's browser audio and its callbacks call these; it also resumes the
     # audio at the first touch, click or key, as browsers require.
     # (a file: the names begin with "$", which the shell would expand)
