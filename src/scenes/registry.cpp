@@ -14,6 +14,7 @@ void RegisterAll(eng::Engine& engine) {
   engine.RegisterScene(scene::kAchievement, BuildAchievementScene);
   engine.RegisterScene(scene::kRankingList, BuildRankingListScene);
   engine.RegisterScene(scene::kRankingHistory, BuildRankingHistoryScene);
+  engine.RegisterScene(scene::kRecords, BuildRecordsScene);
 }
 
 }  // namespace zorvat::scenes

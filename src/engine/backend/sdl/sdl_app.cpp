@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -21,6 +22,55 @@
 
 namespace eng::sdl {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// The page's clipboard takes text only from a page the player is using; a
+// refusal arrives later, and goes to the console.
+EM_JS(int, zorvat_clipboard_write, (const char* text), {
+  if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
+  navigator.clipboard.writeText(UTF8ToString(text)).catch(function (e) { console.error('clipboard: ' + e); });
+  return 1;
+});
+// Reading the page's clipboard needs a permission a frame loop cannot wait
+// for; the page asks for the text instead.
+EM_JS(char*, zorvat_clipboard_ask, (const char* question), {
+  var t = window.prompt(UTF8ToString(question), '');
+  return t === null ? 0 : stringToNewUTF8(t);
+});
+
+class PageClipboard : public Clipboard {
+ public:
+  bool Write(const std::string& text) override { return zorvat_clipboard_write(text.c_str()) != 0; }
+  void Read(const std::string& ask, std::function<void(std::optional<std::string>)> done) override {
+    char* t = zorvat_clipboard_ask(ask.c_str());
+    std::optional<std::string> text;
+    if (t) text = std::string(t);
+    free(t);
+    done(std::move(text));
+  }
+};
+#else
+class SdlClipboard : public Clipboard {
+ public:
+  bool Write(const std::string& text) override {
+    if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+    log::Error(std::string("clipboard not written: ") + SDL_GetError());
+    return false;
+  }
+  void Read(const std::string&, std::function<void(std::optional<std::string>)> done) override {
+    char* t = SDL_GetClipboardText();  // "" when empty or unreadable, never null in practice
+    std::optional<std::string> text;
+    if (t && *t)
+      text = std::string(t);
+    else if (SDL_HasClipboardText() == SDL_FALSE)
+      text = std::string();
+    else
+      log::Error(std::string("clipboard not read: ") + SDL_GetError());
+    if (t) SDL_free(t);
+    done(std::move(text));
+  }
+};
+#endif
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
@@ -188,6 +238,11 @@ void SdlApp::Attach(Engine& engine) {
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
   });
+#ifdef __EMSCRIPTEN__
+  engine.SetClipboard(std::make_unique<PageClipboard>());
+#else
+  engine.SetClipboard(std::make_unique<SdlClipboard>());
+#endif
 #ifdef __EMSCRIPTEN__
   engine.SetVibrateHook([](int ms) { EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, ms); });
 #endif
