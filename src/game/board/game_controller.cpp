@@ -194,12 +194,14 @@ void GameController::ResetCore() {
     InitDianjianglings(row->startTokens);
     if (eng::GameObject* ad = adController.get()) ad->SetActive(false);
   }
+  state_.score = 0;
+  // After the opening's score, not before: the steps played on keep theirs.
   if (!origin_.steps.empty() && !PlayOnFromSteps()) {
     ClearQizis();
     BeginGame();
     InitQizis();
+    state_.score = 0;
   }
-  state_.score = 0;
   ShowScore();
   if (!origin_.counted && tucaoText) tucaoText->text = kPlayedOnLine;
   RefreshControls();

@@ -11,22 +11,39 @@ namespace zorvat {
 
 namespace replay {
 
-std::optional<std::string> Open(const records::Game& g) {
+namespace {
+
+std::optional<std::string> Prepare(const records::Game& g, const char** scene) {
   const records::StepByStep steps = records::ReplaySteps(g);
   if (!steps.ok()) return steps.error;
-  const char* scene = scene::ForMode(static_cast<int>(g.mode));
-  if (!scene) return std::string("棋谱的模式不存在");
+  *scene = scene::ForMode(static_cast<int>(g.mode));
+  if (!*scene) return std::string("棋谱的模式不存在");
   GameStart start;
   start.replay = g;
   GameController::SetNextStart(std::move(start));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> Open(const records::Game& g) {
+  const char* scene = nullptr;
+  if (std::optional<std::string> why = Prepare(g, &scene)) return why;
   eng::Engine::Get().LoadScene(scene);
   return std::nullopt;
 }
 
-std::optional<std::string> OpenCode(const std::string& code) {
+std::optional<std::string> PrepareCode(const std::string& code, const char** scene) {
   const records::ParsedCode parsed = records::ParseShareCode(code, records::StandardCheck());
   if (!parsed.game) return parsed.error;
-  return Open(*parsed.game);
+  return Prepare(*parsed.game, scene);
+}
+
+std::optional<std::string> OpenCode(const std::string& code) {
+  const char* scene = nullptr;
+  if (std::optional<std::string> why = PrepareCode(code, &scene)) return why;
+  eng::Engine::Get().LoadScene(scene);
+  return std::nullopt;
 }
 
 std::string CopyCode(const records::Game& g) {

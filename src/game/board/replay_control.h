@@ -21,6 +21,8 @@ namespace replay {
 std::optional<std::string> Open(const records::Game& g);
 // The same for a share code (pasted, from the command line or a link).
 std::optional<std::string> OpenCode(const std::string& code);
+// Open without the loading, for the first scene: `scene` is the one to load.
+std::optional<std::string> PrepareCode(const std::string& code, const char** scene);
 // Copies the game's share code to the clipboard: the line to show.
 std::string CopyCode(const records::Game& g);
 
