@@ -2,7 +2,8 @@
 # A 棋谱 replayed in a real X window: two kills in the normal mode, 返回 to
 # the menu (the game is kept as given up), 棋谱, the record's row, then
 # 前进 to its last step; the holes on screen must show the board after it.
-# A damaged code given with --replay is refused with one line and the game
+# Its share code goes through the desktop's clipboard and opens it again. A
+# damaged code given with --replay is refused with one line and the game
 # starts on the menu.
 # Usage: replay_view.sh path/to/zorvat   (screenshots in <build dir>/e2e/)
 set -euo pipefail
@@ -84,6 +85,15 @@ shot "$OUT/replay_end.png"
 # After the second kill: (3,1), (2,2) and (1,2) emptied, (3,2) and (3,3) taken.
 expect_holes "$OUT/replay_end.png" empty 3 1 2 2 1 2
 expect_holes "$OUT/replay_end.png" piece 3 2 3 3 0 3 4 2
+
+# 复制棋谱码 puts the code on the desktop's clipboard; back on the list,
+# 粘贴棋谱码 reads it and opens the same replay at its opening.
+click 400 915 0.5
+click 65 40 0.8
+click 270 819 1.0
+shot "$OUT/replay_pasted.png"
+expect_holes "$OUT/replay_pasted.png" empty 3 3
+expect_holes "$OUT/replay_pasted.png" piece 3 1 3 2
 e2e_stop "$GAME_PID" || fail "the game did not stop cleanly"
 GAME_PID=""
 
