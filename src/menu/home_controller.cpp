@@ -92,7 +92,7 @@ void HomeController::Awake() {
   const std::pair<eng::Button*, const char*> screens[] = {
       {dailyButton.get(), scene::kDaily}, {recordsButton.get(), scene::kRecords}, {statsButton.get(), scene::kStats}};
   for (auto [b, name] : screens)
-    if (b) b->AddListener([name] { eng::Engine::Get().LoadScene(name); });
+    if (b) b->AddListener([scene = name] { eng::Engine::Get().LoadScene(scene); });
   if (auto* b = exitButton.get()) b->AddListener([] { eng::Engine::Get().Quit(); });
 
   LogUnhandled("InitAccountService", [&] { InitAccountService(); });
