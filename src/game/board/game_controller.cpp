@@ -140,7 +140,8 @@ void GameController::Start() {
     return;
   }
   ResetCore();
-  OfferKeptGame();
+  // A game played on from a 棋谱 has its moves already: nothing to offer over it.
+  if (origin_.steps.empty()) OfferKeptGame();
   OfferUnsentBest();
   if (SetController* sc = SetController::Get()) {
     sc->InitScorePanel();

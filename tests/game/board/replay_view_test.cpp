@@ -160,6 +160,14 @@ TEST_F(ReplayViewTest, PlayingStepsEveryFewTenthsOfASecondAndStopsAtTheEnd) {
 TEST_F(ReplayViewTest, PlayingOnIsANewGameFromThatStepNotCounted) {
   const Game g = Played(solver::Mode::kEndless, 30);
   ASSERT_GT(g.steps.size(), 12u);
+  // A game of the player's own left unfinished, which is offered over a new game.
+  Load(3);
+  PlayFirstMove();
+  app.Load(scene::kMainPage);
+  Load(3);
+  ASSERT_TRUE(app.Visible("Canvas/ContinueButton"));
+  app.prefs().DeleteKey(prefkey::kGameRecords);
+  app.prefs().DeleteKey(prefkey::BestScore(3));
   ASSERT_FALSE(zorvat::replay::Open(g).has_value());
   app.Step(2);
   gc = GameController::Get();
@@ -174,6 +182,7 @@ TEST_F(ReplayViewTest, PlayingOnIsANewGameFromThatStepNotCounted) {
   prefix.steps.resize(10);
   ExpectViewShows(records::ReplaySteps(prefix).End());
   EXPECT_TRUE(app.Visible("Canvas/RestartButton"));
+  EXPECT_FALSE(app.Visible("Canvas/ContinueButton"));  // its moves are there already
 
   // Its kills are played, yet its score is not the player's best and its
   // end is not the player's 棋谱.
