@@ -317,7 +317,7 @@ try {
       env: 'zorvat-local-env',
       query: 'db.collection("zorvat_ranking_list").add({data:[{userid:"w1",nickname:"Web玩家",score:321,time:"2026-01-02 10:00:00"}]})' }));
     check(add.errmsg === 'ok', `the stand-in holds a ranking row (${JSON.stringify(add)})`);
-    await click(270, 736);  // 排行榜
+    await click(363, 796);  // 排行榜
     await waitFor(async () => await label('Canvas/ListPanel/Row1/Nickname') === 'Web玩家', 'the ranking shows the row', 15000);
     check(await label('Canvas/ListPanel/Row1/Score') === '321', 'the ranking shows the row from the stand-in (Web玩家, 321)');
     await page.screenshot({ path: path.join(opts.out, 'web-ranking.png') });

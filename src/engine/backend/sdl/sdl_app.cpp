@@ -35,7 +35,11 @@ EM_JS(int, zorvat_clipboard_write, (const char* text), {
 // for; the page asks for the text instead.
 EM_JS(char*, zorvat_clipboard_ask, (const char* question), {
   var t = window.prompt(UTF8ToString(question), '');
-  return t === null ? 0 : stringToNewUTF8(t);
+  if (t === null) return 0;
+  var n = lengthBytesUTF8(t) + 1;
+  var p = _malloc(n);
+  if (p) stringToUTF8(t, p, n);
+  return p;
 });
 
 class PageClipboard : public Clipboard {
