@@ -124,7 +124,9 @@ void Engine::SetClipboard(std::unique_ptr<Clipboard> c) {
   if (c) clipboard_ = std::move(c);
 }
 
-bool Clipboard::Write(const std::string&) { return false; }
+void Clipboard::Write(const std::string&, std::function<void(bool)> done) {
+  if (done) done(false);
+}
 void Clipboard::Read(const std::string&, std::function<void(std::optional<std::string>)> done) {
   if (done) done(std::nullopt);
 }

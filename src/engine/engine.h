@@ -35,8 +35,10 @@ struct TextMetrics {
 // none, and both calls say so.
 struct Clipboard {
   virtual ~Clipboard() = default;
-  // False when the text did not reach the clipboard.
-  virtual bool Write(const std::string& text);
+  // Hands `done` whether the text reached the clipboard. Where the system
+  // answers later (a browser), `done` runs after the call returns, on the
+  // main thread.
+  virtual void Write(const std::string& text, std::function<void(bool ok)> done);
   // Hands `done` the clipboard's text, or null when it cannot be read.
   // Where the system has to ask the player (a browser), `ask` is the
   // question; `done` may then run after the call returns, on the main

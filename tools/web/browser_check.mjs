@@ -276,6 +276,16 @@ try {
     await click(445, 836);  // 前进
     check(await label('Canvas/ReplayCounter') === '第 1 / 2 步', '前进 shows the first step');
     await page.screenshot({ path: path.join(opts.out, 'web-replay.png') });
+    // 复制棋谱码 puts the code on the page's clipboard, and says so only once
+    // the browser has taken it.
+    await browser.defaultBrowserContext().overridePermissions(new URL(url).origin,
+                                                             ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await click(400, 915);  // 复制棋谱码
+    await waitFor(async () => await label('Canvas/TucaoPanel/TucaoText') !== '棋谱回放：可后退、前进或播放，也可从任一步续下',
+                  'the copy is answered');
+    check(await label('Canvas/TucaoPanel/TucaoText') === '已复制棋谱码' &&
+          await page.evaluate(() => navigator.clipboard.readText()) === code,
+          '复制棋谱码 puts the code on the clipboard and says 已复制棋谱码');
     const from = since();
     await open(() => page.goto(`${url}?replay=B1AAAAAAAAAA`, { waitUntil: 'load' }));
     await logLine('the code is refused', from);

@@ -82,7 +82,9 @@ void RecordList::Copy(int i) {
   const records::Record* r = At(i);
   if (!r) return;
   sound::Click();
-  Say(replay::CopyCode(r->game));
+  replay::CopyCode(r->game, [self = eng::Handle<RecordList>(this)](const std::string& line) {
+    if (self) self->Say(line);
+  });
 }
 
 void RecordList::Paste() {

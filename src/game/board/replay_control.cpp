@@ -46,13 +46,17 @@ std::optional<std::string> OpenCode(const std::string& code) {
   return std::nullopt;
 }
 
-std::string CopyCode(const records::Game& g) {
+void CopyCode(const records::Game& g, std::function<void(const std::string& line)> say) {
+  auto answer = [say = std::move(say)](bool ok) {
+    if (!ok) eng::log::Error("the 棋谱 code was not copied to the clipboard");
+    if (say) say(ok ? kCopiedLine : kCopyFailedLine);
+  };
   const std::optional<std::string> code = records::EncodeShareCode(g);
-  if (!code || !eng::Engine::Get().clipboard().Write(*code)) {
-    eng::log::Error("the 棋谱 code was not copied to the clipboard");
-    return kCopyFailedLine;
+  if (!code) {
+    answer(false);
+    return;
   }
-  return kCopiedLine;
+  eng::Engine::Get().clipboard().Write(*code, std::move(answer));
 }
 
 }  // namespace replay
@@ -115,8 +119,9 @@ void ReplayControl::Copy() {
   const records::Game* g = gc ? gc->ReplayGame() : nullptr;
   if (!g) return;
   sound::Click();
-  const std::string line = replay::CopyCode(*g);
-  if (gc->tucaoText) gc->tucaoText->text = line;
+  replay::CopyCode(*g, [line = gc->tucaoText](const std::string& said) {
+    if (eng::Label* l = line.get()) l->text = said;
+  });
 }
 
 void ReplayControl::Refresh() {

@@ -2,6 +2,7 @@
 // Watching a 棋谱 in the game scene: 后退, 前进, 播放/暂停 with its step
 // counter, 从此续下 and 复制棋谱码; and the one way every screen opens a
 // 棋谱 to watch.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,8 +24,9 @@ std::optional<std::string> Open(const records::Game& g);
 std::optional<std::string> OpenCode(const std::string& code);
 // Open without the loading, for the first scene: `scene` is the one to load.
 std::optional<std::string> PrepareCode(const std::string& code, const char** scene);
-// Copies the game's share code to the clipboard: the line to show.
-std::string CopyCode(const records::Game& g);
+// Copies the game's share code to the clipboard; `say` gets the line to
+// show once the clipboard has answered (perhaps after the call returns).
+void CopyCode(const records::Game& g, std::function<void(const std::string& line)> say);
 
 inline constexpr const char* kCopiedLine = "已复制棋谱码";
 inline constexpr const char* kCopyFailedLine = "复制失败：剪贴板不可用";

@@ -12,10 +12,9 @@ class MemoryClipboard : public Clipboard {
   std::optional<std::string> text;
   bool broken = false;
   int reads = 0;
-  bool Write(const std::string& t) override {
-    if (broken) return false;
-    text = t;
-    return true;
+  void Write(const std::string& t, std::function<void(bool)> done) override {
+    if (!broken) text = t;
+    done(!broken);
   }
   void Read(const std::string&, std::function<void(std::optional<std::string>)> done) override {
     ++reads;
