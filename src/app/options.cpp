@@ -85,6 +85,8 @@ const OptionRow kOptionRows[] = {
      TakeDevLogin},
     {"--print-pref", nullptr, "KEY", "a key", "print the stored value of KEY and exit", nullptr,
      &Options::printPref},
+    {"--replay", nullptr, "CODE", "a share code", "open the replay of the game a share code holds", nullptr,
+     &Options::replay},
     {"--verbose", nullptr, nullptr, nullptr, "show every diagnostic line on the terminal, not only problems",
      &Options::verbose},
 };

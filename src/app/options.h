@@ -32,6 +32,7 @@ struct Options {
   bool devLogin = false;
   std::string printPref;  // print this stored value and exit
   bool verbose = false;   // every diagnostic line on the terminal too
+  std::string replay;     // a 棋谱's share code to open at start
 };
 
 struct ParseResult {

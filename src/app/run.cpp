@@ -31,6 +31,7 @@
 #include "online/cloud_queue.h"
 #include "platform/config.h"
 #include "platform/http.h"
+#include "game/board/replay_control.h"
 #include "scenes/scenes.h"
 #include "app/game_window.h"
 
@@ -304,6 +305,13 @@ int RunMain(int argc, char** argv) {
   if (!engine.HasScene(start)) {
     eng::log::Error("unknown scene \"" + start + "\"; starting on " + kDefaultScene);
     start = kDefaultScene;
+  }
+  if (!opt.replay.empty()) {
+    const char* replayScene = nullptr;
+    if (std::optional<std::string> why = replay::PrepareCode(opt.replay, &replayScene))
+      eng::log::Error("--replay: the code is refused: " + *why);
+    else
+      start = replayScene;
   }
   if (!engine.LoadSceneNow(start)) {
     eng::log::Error("cannot load the scene " + start);

@@ -120,6 +120,16 @@ void Engine::SetAudioDevice(std::unique_ptr<AudioDevice> dev) {
 void Engine::SetTextMetrics(std::unique_ptr<TextMetrics> m) {
   if (m) metrics_ = std::move(m);
 }
+void Engine::SetClipboard(std::unique_ptr<Clipboard> c) {
+  if (c) clipboard_ = std::move(c);
+}
+
+void Clipboard::Write(const std::string&, std::function<void(bool)> done) {
+  if (done) done(false);
+}
+void Clipboard::Read(const std::string&, std::function<void(std::optional<std::string>)> done) {
+  if (done) done(std::nullopt);
+}
 
 // ---------------------------------------------------------------- scenes
 

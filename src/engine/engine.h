@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,21 @@ struct TextMetrics {
   virtual float WrappedHeight(const std::string& text, float fontSize, float width, bool bold) const;
   // Width in pixels of `text` on one line.
   virtual float LineWidth(const std::string& text, float fontSize, bool bold) const;
+};
+
+// The system's clipboard, where the backend has one; by default there is
+// none, and both calls say so.
+struct Clipboard {
+  virtual ~Clipboard() = default;
+  // Hands `done` whether the text reached the clipboard. Where the system
+  // answers later (a browser), `done` runs after the call returns, on the
+  // main thread.
+  virtual void Write(const std::string& text, std::function<void(bool ok)> done);
+  // Hands `done` the clipboard's text, or null when it cannot be read.
+  // Where the system has to ask the player (a browser), `ask` is the
+  // question; `done` may then run after the call returns, on the main
+  // thread.
+  virtual void Read(const std::string& ask, std::function<void(std::optional<std::string>)> done);
 };
 
 // `text` on one line within `width`: line breaks and other control characters
@@ -147,6 +163,8 @@ class Engine {
   void SetAudioDevice(std::unique_ptr<AudioDevice> dev);
   const TextMetrics& textMetrics() const { return *metrics_; }
   void SetTextMetrics(std::unique_ptr<TextMetrics> m);
+  Clipboard& clipboard() { return *clipboard_; }
+  void SetClipboard(std::unique_ptr<Clipboard> c);
   // A short buzz of the device, where it has one (a phone's browser); the
   // backend sets how. Counted, so tests can see it.
   void Vibrate(int ms);
@@ -224,6 +242,7 @@ class Engine {
   Prefs prefs_;
   std::unique_ptr<AudioDevice> audio_;
   std::unique_ptr<TextMetrics> metrics_;
+  std::unique_ptr<Clipboard> clipboard_ = std::make_unique<Clipboard>();
 };
 
 }  // namespace eng

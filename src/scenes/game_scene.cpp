@@ -14,6 +14,7 @@
 #include "game/board/keyboard_play.h"
 #include "game/board/kinds.h"
 #include "game/board/modes.h"
+#include "game/board/replay_control.h"
 #include "online/daily_ranking.h"
 #include "scenes/piece_templates.h"
 #include "scenes/scenes.h"
@@ -79,7 +80,7 @@ void BuildScorePanel(eng::GameObject* canvas, GameController* gc) {
 
 constexpr eng::Rect kTucaoPanel{20, 130, 500, 75};
 
-void BuildTucaoPanel(eng::GameObject* canvas, GameController* gc) {
+void BuildTucaoPanel(eng::GameObject* canvas, GameController* gc, bool replay) {
   eng::GameObject* panel = ui::MakePanel(canvas, child::kTucaoPanel, kTucaoPanel, PanelStyle::Paper);
   gc->zorvatButton = ui::MakeButton(panel, "ZorvatButton", {6, 6, 63, 63}, "谋", ButtonStyle::Icon, 32);
   eng::Label* line = ui::MakeLabel(panel, "TucaoText", {78, 4, 344, 67}, "", 19, pal::kInk,
@@ -88,6 +89,7 @@ void BuildTucaoPanel(eng::GameObject* canvas, GameController* gc) {
   // Three lines of the longest texts fit only smaller; nothing leaves the panel.
   line->minFontSize = 14;
   gc->tucaoText = line;
+  if (replay) return;  // a 棋谱 has nothing to advise on
 
   // The adviser's hint, at the other end of the line it speaks in. A control
   // of its own, beside the panel rather than in it: hiding the commentary
@@ -128,6 +130,35 @@ void BuildBottomButtons(eng::GameObject* canvas, GameController* gc) {
   });
   rank->gameObject()->SetActive(false);  // AddScore shows it for a good endless score
   gc->recordRankingListButton = rank;
+}
+
+// In place of the game's own controls while a 棋谱 is watched: the step
+// counter above the board, the steps and the ways on below it.
+ReplayControl* BuildReplayControls(eng::GameObject* canvas, GameController* gc) {
+  auto* rc = gc->gameObject()->AddComponent<ReplayControl>();
+  rc->game = gc;
+  eng::Label* counter = ui::MakeLabel(canvas, "ReplayCounter", {20, 214, 500, 50}, "", 28, pal::kIvory);
+  counter->bold = true;
+  counter->shadow = true;
+  rc->counter = counter;
+  eng::Handle<ReplayControl> h(rc);
+  auto button = [&](const char* name, eng::Rect r, const char* text, ButtonStyle style, float size, auto f) {
+    eng::Button* b = ui::MakeButton(canvas, name, r, text, style, size);
+    b->AddListener([h, f] {
+      if (h) f(*h);
+    });
+    return b;
+  };
+  rc->backButton = button("ReplayBack", {20, 800, 150, 72}, "后退", ButtonStyle::Secondary, 30,
+                          [](ReplayControl& c) { c.Back(); });
+  eng::Button* play = button("ReplayPlay", {195, 800, 150, 72}, "播放", ButtonStyle::Primary, 30,
+                             [](ReplayControl& c) { c.TogglePlay(); });
+  if (eng::GameObject* cap = play->gameObject()->Find(child::kButtonCaption)) rc->playCaption = cap->GetComponent<eng::Label>();
+  rc->forwardButton = button("ReplayForward", {370, 800, 150, 72}, "前进", ButtonStyle::Secondary, 30,
+                             [](ReplayControl& c) { c.Forward(); });
+  button("ReplayPlayOn", {20, 884, 240, 62}, "从此续下", ButtonStyle::Primary, 28, [](ReplayControl& c) { c.PlayOn(); });
+  button("ReplayCopy", {280, 884, 240, 62}, "复制棋谱码", ButtonStyle::Secondary, 28, [](ReplayControl& c) { c.Copy(); });
+  return rc;
 }
 
 void BuildAdControl(eng::GameObject* canvas, GameController* gc, int mode) {
@@ -239,17 +270,42 @@ void BuildGameScene(eng::GameObject& root, int mode) {
 
   eng::GameObject* canvas = ui::MakeCanvas(&root);
   gc->canvas = canvas;
+  const GameStart* next = GameController::NextStart();
+  const bool replay = next && next->replay;
   BuildTopBar(canvas, gc, mode);
   BuildScorePanel(canvas, gc);
-  BuildTucaoPanel(canvas, gc);
-  BuildGameControls(canvas, gc, mode);
-  BuildAdControl(canvas, gc, mode);
-  BuildBottomButtons(canvas, gc);
+  BuildTucaoPanel(canvas, gc, replay);
+  ReplayControl* replayControl = nullptr;
+  if (replay) {
+    replayControl = BuildReplayControls(canvas, gc);
+  } else {
+    BuildGameControls(canvas, gc, mode);
+    BuildAdControl(canvas, gc, mode);
+    BuildBottomButtons(canvas, gc);
+  }
   BuildCongratulatePanel(canvas, gc);
   BuildConfirmPanel(canvas, gc);
 
   AddSettingsPanel(canvas);
   AddSoundManager(&root);
+
+  eng::Handle<GameController> h(gc);
+  if (replayControl) {
+    // The arrows step, the space bar plays and pauses; Escape goes back to the list.
+    eng::Handle<ReplayControl> rc(replayControl);
+    eng::Engine::Get().SetKeyAction([rc](eng::Engine::KeyPress press) {
+      if (!rc || eng::AnyModalOpen(eng::Engine::Get())) return;
+      using Key = eng::Engine::Key;
+      if (press.key == Key::kLeft) rc->Back();
+      if (press.key == Key::kRight) rc->Forward();
+      if (press.key == Key::kSpace || press.key == Key::kEnter) rc->TogglePlay();
+    });
+    eng::Engine::Get().SetBackAction([h] {
+      if (eng::CloseTopmostModal(eng::Engine::Get())) return;
+      if (h) h->GoBack();
+    });
+    return;
+  }
 
   auto* keys = gcObj->AddComponent<KeyboardPlay>();
   keys->cursorTemplate = KeyCursorTemplate();
@@ -259,7 +315,6 @@ void BuildGameScene(eng::GameObject& root, int mode) {
     if (k) k->OnKey(press);
   });
 
-  eng::Handle<GameController> h(gc);
   // An open panel goes first, then what the keys hold; the game is left
   // only when nothing covers it and nothing is held.
   eng::Engine::Get().SetBackAction([h, k] {

@@ -16,6 +16,7 @@ void RegisterAll(eng::Engine& engine) {
   engine.RegisterScene(scene::kRankingHistory, BuildRankingHistoryScene);
   engine.RegisterScene(scene::kDaily, BuildDailyScene);
   engine.RegisterScene(scene::kStats, BuildStatsScene);
+  engine.RegisterScene(scene::kRecords, BuildRecordsScene);
 }
 
 }  // namespace zorvat::scenes

@@ -12,6 +12,8 @@ void BuildMainPage(eng::GameObject& root);
 // mode 1 "NormalModeScene", 2 "ChessModeScene", 3 "EndlessModeScene".
 void BuildGameScene(eng::GameObject& root, int mode);
 void BuildAchievementScene(eng::GameObject& root);
+// "RecordsScene": the kept 棋谱 and pasted codes.
+void BuildRecordsScene(eng::GameObject& root);
 // "RankingListScene" and "RankingHistoryScene".
 void BuildRankingListScene(eng::GameObject& root);
 void BuildRankingHistoryScene(eng::GameObject& root);

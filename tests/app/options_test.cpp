@@ -72,6 +72,11 @@ TEST(ParseArgs, FlagsAndPrintPref) {
   EXPECT_FALSE(ParseArgs({}).options.verbose);
   EXPECT_TRUE(ParseArgs({"--verbose", "--scene", "NormalModeScene"}).options.verbose);
   EXPECT_EQ(ParseArgs({"--verbose=1"}).error, "--verbose takes no value");
+  // A code is taken as it is; it is checked where it is opened.
+  EXPECT_EQ(ParseArgs({"--replay", "B1xyz_-"}).options.replay, "B1xyz_-");
+  EXPECT_EQ(ParseArgs({"--replay=B1"}).options.replay, "B1");
+  EXPECT_EQ(ParseArgs({}).options.replay, "");
+  EXPECT_EQ(ParseArgs({"--replay"}).error, "--replay needs a share code");
 }
 
 TEST(ParseArgs, RejectsBadInput) {
@@ -111,7 +116,7 @@ TEST(Usage, OneAlignedLinePerOption) {
 TEST(Usage, NamesEveryOption) {
   std::string u = Usage("zorvat");
   for (const char* opt : {"--help", "--version", "--scene", "--seed", "--data-dir", "--window",
-                          "--dev-login", "--print-pref", "--verbose"})
+                          "--dev-login", "--print-pref", "--verbose", "--replay"})
     EXPECT_NE(u.find(opt), std::string::npos) << opt;
 }
 

@@ -264,6 +264,38 @@ try {
     return at;
   }
 
+  // A shared 棋谱 opened by its link: the replay with its step counter, and
+  // 前进 steps it; a damaged code is refused with one line and starts the
+  // game as usual; what is not a code at all never reaches the game.
+  {
+    const code = 'BDK8LSbOyHZLMO8DkhT8k';  // an endless game of two steps
+    await open(() => page.goto(`${url}?replay=${code}`, { waitUntil: 'load' }));
+    await waitFor(async () => await shown('Canvas/ReplayCounter') === 1, 'a ?replay= link opens the replay');
+    check(await label('Canvas/ReplayCounter') === '第 0 / 2 步', 'the replay starts at its opening of 2 steps');
+    check(await shown('Canvas/RestartButton') === 0, 'the replay has no 重新开始');
+    await click(445, 836);  // 前进
+    check(await label('Canvas/ReplayCounter') === '第 1 / 2 步', '前进 shows the first step');
+    await page.screenshot({ path: path.join(opts.out, 'web-replay.png') });
+    // 复制棋谱码 puts the code on the page's clipboard, and says so only once
+    // the browser has taken it.
+    await browser.defaultBrowserContext().overridePermissions(new URL(url).origin,
+                                                             ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await click(400, 915);  // 复制棋谱码
+    await waitFor(async () => await label('Canvas/TucaoPanel/TucaoText') !== '棋谱回放：可后退、前进或播放，也可从任一步续下',
+                  'the copy is answered');
+    check(await label('Canvas/TucaoPanel/TucaoText') === '已复制棋谱码' &&
+          await page.evaluate(() => navigator.clipboard.readText()) === code,
+          '复制棋谱码 puts the code on the clipboard and says 已复制棋谱码');
+    const from = since();
+    await open(() => page.goto(`${url}?replay=B1AAAAAAAAAA`, { waitUntil: 'load' }));
+    await logLine('the code is refused', from);
+    check(await shown('Canvas/ReplayCounter') === 0, 'a damaged code shows no replay');
+    const before = since();
+    await open(() => page.goto(`${url}?replay=${encodeURIComponent('B1 --scene x')}`, { waitUntil: 'load' }));
+    check(!lines.slice(before).some((l) => l.includes('--replay') || l.includes('unknown scene')),
+          'a replay parameter with other characters is not passed on');
+  }
+
   if (cloud) {
     // The account stand-in: asked once, through its own buttons, and
     // remembered in the browser's storage.

@@ -1,5 +1,6 @@
 #include "game/board/game_controller.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -38,6 +39,10 @@ constexpr const char* kStuckWithTokenLine = "启禀主公，棋盘上已无子�
 constexpr const char* kStuckEndlessLine = "启禀主公，棋盘上已无子可走，请重新开始";
 constexpr const char* kAskRestartText = "主公，此局尚未下完。重新开始，此局便不再保留。";
 constexpr const char* kAskExitText = "主公，此局已为您保存，下次进入可继续上局。";
+constexpr const char* kPlayedOnLine = "从棋谱续下的一局，不计最高分与成就";
+constexpr const char* kReplayLine = "棋谱回放：可后退、前进或播放，也可从任一步续下";
+constexpr const char* kReplayEndLine = "棋谱已到最后一步";
+constexpr const char* kReplayRefusedLine = "此棋谱无法回放：";
 
 Qizi* QiziOf(eng::GameObject* o) { return o ? o->GetComponent<Qizi>() : nullptr; }
 
@@ -101,6 +106,8 @@ GameController::GameController()
 
 void GameController::SetNextStart(GameStart start) { PendingStart() = std::move(start); }
 
+const GameStart* GameController::NextStart() { return PendingStart() ? &*PendingStart() : nullptr; }
+
 board::Draw GameController::GameDraw() {
   return [self = eng::Handle<GameController>(this)](int lo, int hi) { return self ? self->draws_(lo, hi) : lo; };
 }
@@ -128,8 +135,13 @@ void GameController::Awake() {
 }
 
 void GameController::Start() {
+  if (Replaying()) {
+    BeginReplay();
+    return;
+  }
   ResetCore();
-  OfferKeptGame();
+  // A game played on from a 棋谱 has its moves already: nothing to offer over it.
+  if (origin_.steps.empty()) OfferKeptGame();
   OfferUnsentBest();
   if (SetController* sc = SetController::Get()) {
     sc->InitScorePanel();
@@ -146,6 +158,7 @@ void GameController::OfferUnsentBest() {
 }
 
 void GameController::Reset() {
+  if (Replaying()) return;
   sound::Click();
   // The game given up is kept as a 棋谱 and forgotten for 继续上局 in one
   // write of the store, whose trouble, if any, is said after the new board.
@@ -184,13 +197,16 @@ void GameController::ResetCore() {
     InitDianjianglings(row->startTokens);
     if (eng::GameObject* ad = adController.get()) ad->SetActive(false);
   }
+  state_.score = 0;
+  // After the opening's score, not before: the steps played on keep theirs.
   if (!origin_.steps.empty() && !PlayOnFromSteps()) {
     ClearQizis();
     BeginGame();
     InitQizis();
+    state_.score = 0;
   }
-  state_.score = 0;
   ShowScore();
+  if (!origin_.counted && tucaoText) tucaoText->text = kPlayedOnLine;
   RefreshControls();
   if (onGameBegin) onGameBegin();
 }
@@ -267,6 +283,7 @@ bool GameController::SpendToken(rules::Cell at) {
 }
 
 void GameController::Award(const achievements::KillFacts& facts) {
+  if (Replaying() || !origin_.counted) return;  // not the player's own kills
   auto& prefs = eng::Engine::Get().prefs();
   for (const auto& a : achievements::kAll) {
     if (a.mode != mode) continue;
@@ -308,7 +325,7 @@ void GameController::Restore(const GameRecord& r) {
   if (const ModeRow* row = Row(); row && row->tokens()) {
     ClearDianjiangling();
     InitDianjianglings(r.tokens);
-    if (eng::GameObject* ad = adController.get()) ad->SetActive(r.tokens == 0);
+    if (eng::GameObject* ad = adController.get()) ad->SetActive(r.tokens == 0 && !Replaying());
   }
   if (tucaoText && !r.commentary.empty()) tucaoText->text = r.commentary;
   RefreshControls();
@@ -401,7 +418,7 @@ void GameController::CancelConfirm() {
 }
 
 void GameController::KeepGame() {
-  if (!Row()) return;
+  if (!Row() || Replaying()) return;
   eng::Prefs& prefs = eng::Engine::Get().prefs();
   const GameRecord now = Record();
   // The day's game is the day's, not the chess mode's to continue; the
@@ -508,7 +525,7 @@ void GameController::GiveUp() {
 
 void GameController::KeepEnd(records::Ending ending) {
   const ModeRow* row = Row();
-  if (!row || !recordable_ || !origin_.counted) return;
+  if (!row || !recordable_ || !origin_.counted || Replaying()) return;
   records::Game g{row->mode, seed_, steps_};
   if (recorded_ && *recorded_ == g) return;  // kept as it stands
   records::Record r;
@@ -599,7 +616,7 @@ void GameController::RefreshControls() {
   if (eng::Button* b = continueButton.get()) b->gameObject()->SetActive(offered_.has_value());
 }
 
-void GameController::GoBack() { eng::Engine::Get().LoadScene(scene::kMainPage); }
+void GameController::GoBack() { eng::Engine::Get().LoadScene(Replaying() ? scene::kRecords : scene::kMainPage); }
 
 // However the scene goes (返回, 退出游戏, the ranking, the window closed), a
 // game left after a move is kept as given up.
@@ -642,7 +659,8 @@ void GameController::AddScore(int scoreToAdd) {
 
 void GameController::ShowScore() {
   if (scoreText) scoreText->text = scorePrefix + std::to_string(score);
-  if (score <= bestScore) return;
+  // A 棋谱's score is not the player's.
+  if (score <= bestScore || Replaying() || !origin_.counted) return;
   if (const ModeRow* row = Row(); score >= kRankingScore && row && row->ranking)
     if (eng::Button* b = recordRankingListButton.get()) b->gameObject()->SetActive(true);
   bestScore = score;
@@ -743,6 +761,79 @@ bool GameController::CongratulationShown() const {
 void GameController::ShowBestScore() {
   const int stored = eng::Engine::Get().prefs().GetInt(prefkey::BestScore(mode));
   if (bestScoreText) bestScoreText->text = bestScorePrefix + std::to_string(stored);
+}
+
+}  // namespace zorvat
+
+namespace zorvat {
+
+void GameController::BeginReplay() {
+  const ModeRow* row = Row();
+  ClearQizis();
+  replayAt_ = 0;
+  if (row && origin_.replay->mode == row->mode) replay_ = records::ReplaySteps(*origin_.replay);
+  else replay_ = {{}, {}, "棋谱的模式与棋盘不符"};
+  if (!replay_.ok()) {
+    // Refused as a whole: the empty board and why, nothing half shown.
+    eng::log::Error("cannot replay the 棋谱: " + replay_.error);
+    replay_.steps.clear();
+    if (tucaoText) tucaoText->text = kReplayRefusedLine + replay_.error;
+    return;
+  }
+  ShowReplayed(replay_.opening);
+  if (tucaoText) tucaoText->text = kReplayLine;
+}
+
+// A step's board at once, as undo shows one; the counted tokens in their slots.
+void GameController::ShowReplayed(const board::GameState& s) {
+  GameRecord r;
+  static_cast<board::GameState&>(r) = s;
+  r.commentary = tucaoText ? tucaoText->text : std::string();
+  Restore(r);
+  state_ = s;
+}
+
+bool GameController::ReplayForward() {
+  if (!Replaying() || replayAt_ >= ReplayLength()) return false;
+  const board::Transition& t = replay_.steps[size_t(replayAt_)];
+  const records::Step& step = origin_.replay->steps[size_t(replayAt_)];
+  ++replayAt_;
+  Qizi* target = step.kind == records::Step::Kind::kToken ? At(step.at.x, step.at.y) : nullptr;
+  const board::Events& ev = Commit(t);
+  if (ev.moved) {
+    ShowKill(ev);
+  } else if (ev.tokenUsed) {
+    if (target && ev.promoted) target->ShowPromotion(ev.promoted->kind);
+    sound::Luozi();
+  }
+  // Tokens spent or granted: the slots show the position's count.
+  if (const ModeRow* row = Row(); row && row->tokens()) {
+    const int tokens = state_.tokens;
+    ClearDianjiangling();
+    InitDianjianglings(tokens);
+    state_.tokens = tokens;
+  }
+  if (tucaoText) tucaoText->text = replayAt_ == ReplayLength() ? kReplayEndLine : kReplayLine;
+  return true;
+}
+
+bool GameController::ReplayBack() {
+  if (!Replaying() || replayAt_ <= 0) return false;
+  --replayAt_;
+  sound::Huizi();
+  if (tucaoText) tucaoText->text = kReplayLine;
+  ShowReplayed(replayAt_ == 0 ? replay_.opening : replay_.steps[size_t(replayAt_ - 1)].next);
+  return true;
+}
+
+GameStart GameController::PlayOnFromHere() const {
+  GameStart g;
+  if (!origin_.replay) return g;
+  g.seed = origin_.replay->seed;
+  const auto& all = origin_.replay->steps;
+  g.steps.assign(all.begin(), all.begin() + std::min<ptrdiff_t>(replayAt_, ptrdiff_t(all.size())));
+  g.counted = false;
+  return g;
 }
 
 }  // namespace zorvat

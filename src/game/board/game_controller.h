@@ -12,6 +12,7 @@
 #include "game/board/game_state.h"
 #include "game/board/modes.h"
 #include "game/records/game_log.h"
+#include "game/records/replay.h"
 #include "engine/random.h"
 
 namespace zorvat {
@@ -72,6 +73,9 @@ struct GameStart {
   // is not kept as the player's 棋谱.
   bool counted = true;
   bool daily = false;  // 每日一局: 重新开始 keeps the day's board; never kept for 继续上局
+  // A 棋谱 to watch step by step instead of a game to play (its seed and
+  // steps, not the two above): nothing can be played, nothing is stored.
+  std::optional<records::Game> replay;
 };
 
 // Runs one game scene. It owns the game: the current position and the
@@ -129,6 +133,8 @@ class GameController : public eng::Component {
 
   // The next game scene begins so; one scene takes it, later ones begin fresh.
   static void SetNextStart(GameStart start);
+  // What the next game scene will begin from, if set: its builder's view.
+  static const GameStart* NextStart();
   const GameStart& Origin() const { return origin_; }
   uint64_t Seed() const { return seed_; }
   // What the player did since the opening, as a 棋谱 holds it.
@@ -145,6 +151,19 @@ class GameController : public eng::Component {
   // 重新开始), once it is shown: 每日一局 tells its ranked attempt from
   // practice by it.
   std::function<void()> onGameBegin;
+
+  // ---- watching a 棋谱 (GameStart::replay)
+  bool Replaying() const { return origin_.replay.has_value(); }
+  // Steps shown so far, of ReplayLength().
+  int ReplayAt() const { return replayAt_; }
+  int ReplayLength() const { return int(replay_.steps.size()); }
+  // The next step, shown as the game shows a move; false at the end.
+  bool ReplayForward();
+  // The board before the last step shown; false at the opening.
+  bool ReplayBack();
+  // The 棋谱 watched, and how a new game plays on from the step shown.
+  const records::Game* ReplayGame() const { return origin_.replay ? &*origin_.replay : nullptr; }
+  GameStart PlayOnFromHere() const;
 
   void Awake() override;
   void Start() override;
@@ -277,6 +296,10 @@ class GameController : public eng::Component {
   std::vector<records::Step> steps_, redoSteps_;
   bool recordable_ = true;             // false: how it began is not known
   std::optional<records::Game> recorded_;  // what its last 棋谱 held
+  void BeginReplay();
+  void ShowReplayed(const board::GameState& s);
+  records::StepByStep replay_;
+  int replayAt_ = 0;
 };
 
 }  // namespace zorvat

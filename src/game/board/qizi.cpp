@@ -180,7 +180,7 @@ void Qizi::HidePropertiesPanel() {
 void Qizi::OnPointerDown() {
   if (AvoidEventWhenUICover()) return;
   GameController* gc = GameController::Get();
-  if (!gc || gc->KeyboardHolds()) return;
+  if (!gc || gc->KeyboardHolds() || gc->Replaying()) return;
   isClick = true;
   Take();
 }

@@ -47,7 +47,7 @@ void Dianjiangling::OnPointerDown() {
   // but never through a panel that covers the board.
   if (eng::AnyModalOpen(eng::Engine::Get())) return;
   GameController* gc = GameController::Get();
-  if (gc && gc->KeyboardHolds()) return;
+  if (gc && (gc->KeyboardHolds() || gc->Replaying())) return;
   isClick = true;
   Take();
 }

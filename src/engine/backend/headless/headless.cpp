@@ -9,6 +9,9 @@ HeadlessApp::HeadlessApp(Vec2 screen, bool quietLog) {
   auto dev = std::make_unique<RecordingAudioDevice>();
   audio_ = dev.get();
   engine_.SetAudioDevice(std::move(dev));
+  auto clip = std::make_unique<MemoryClipboard>();
+  clipboard_ = clip.get();
+  engine_.SetClipboard(std::move(clip));
   if (quietLog) log::SetStderr(false);
 }
 

@@ -6,6 +6,22 @@
 
 namespace eng::testing {
 
+// A clipboard in memory; `broken` makes it fail as a system's can.
+class MemoryClipboard : public Clipboard {
+ public:
+  std::optional<std::string> text;
+  bool broken = false;
+  int reads = 0;
+  void Write(const std::string& t, std::function<void(bool)> done) override {
+    if (!broken) text = t;
+    done(!broken);
+  }
+  void Read(const std::string&, std::function<void(std::optional<std::string>)> done) override {
+    ++reads;
+    done(broken ? std::nullopt : text);
+  }
+};
+
 // Runs scenes without a window or an audio device: the test driver. Owns the
 // engine (in-memory preferences, a recording audio device, log to capture).
 class HeadlessApp {
@@ -17,6 +33,7 @@ class HeadlessApp {
   Engine& engine() { return engine_; }
   RecordingAudioDevice& audio() { return *audio_; }
   Prefs& prefs() { return engine_.prefs(); }
+  MemoryClipboard& clipboard() { return *clipboard_; }
 
   // Loads the scene now and runs one frame so every Start has run.
   bool Load(const std::string& scene);
@@ -48,6 +65,7 @@ class HeadlessApp {
  private:
   Engine engine_;
   RecordingAudioDevice* audio_;
+  MemoryClipboard* clipboard_;
 };
 
 }  // namespace eng::testing

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -21,6 +24,77 @@
 
 namespace eng::sdl {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// The page's clipboard answers later: zorvat_clipboard_written(id, ok)
+// brings the answer back.
+EM_JS(int, zorvat_clipboard_write, (const char* text, int id), {
+  if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
+  var written = function (ok) { Module.ccall('zorvat_clipboard_written', null, ['number', 'number'], [id, ok]); };
+  navigator.clipboard.writeText(UTF8ToString(text)).then(function () { written(1); }, function (e) {
+    console.error('clipboard: ' + e);
+    written(0);
+  });
+  return 1;
+});
+
+// Writes waiting for the page's answer, by id.
+std::map<int, std::function<void(bool)>>& PendingWrites() {
+  static std::map<int, std::function<void(bool)>> pending;
+  return pending;
+}
+// Reading the page's clipboard needs a permission a frame loop cannot wait
+// for; the page asks for the text instead.
+EM_JS(char*, zorvat_clipboard_ask, (const char* question), {
+  var t = window.prompt(UTF8ToString(question), '');
+  if (t === null) return 0;
+  var n = lengthBytesUTF8(t) + 1;
+  var p = _malloc(n);
+  if (p) stringToUTF8(t, p, n);
+  return p;
+});
+
+class PageClipboard : public Clipboard {
+ public:
+  void Write(const std::string& text, std::function<void(bool)> done) override {
+    static int lastId = 0;
+    const int id = ++lastId;
+    PendingWrites()[id] = std::move(done);
+    if (zorvat_clipboard_write(text.c_str(), id)) return;
+    auto f = std::move(PendingWrites()[id]);
+    PendingWrites().erase(id);
+    if (f) f(false);
+  }
+  void Read(const std::string& ask, std::function<void(std::optional<std::string>)> done) override {
+    char* t = zorvat_clipboard_ask(ask.c_str());
+    std::optional<std::string> text;
+    if (t) text = std::string(t);
+    free(t);
+    done(std::move(text));
+  }
+};
+#else
+class SdlClipboard : public Clipboard {
+ public:
+  void Write(const std::string& text, std::function<void(bool)> done) override {
+    const bool ok = SDL_SetClipboardText(text.c_str()) == 0;
+    if (!ok) log::Error(std::string("clipboard not written: ") + SDL_GetError());
+    if (done) done(ok);
+  }
+  void Read(const std::string&, std::function<void(std::optional<std::string>)> done) override {
+    char* t = SDL_GetClipboardText();  // "" when empty or unreadable, never null in practice
+    std::optional<std::string> text;
+    if (t && *t)
+      text = std::string(t);
+    else if (SDL_HasClipboardText() == SDL_FALSE)
+      text = std::string();
+    else
+      log::Error(std::string("clipboard not read: ") + SDL_GetError());
+    if (t) SDL_free(t);
+    done(std::move(text));
+  }
+};
+#endif
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
@@ -92,6 +166,17 @@ struct FontOpening {
 };
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// The page's answer to a clipboard write, in the next frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void zorvat_clipboard_written(int id, int ok) {
+  auto it = PendingWrites().find(id);
+  if (it == PendingWrites().end()) return;
+  std::function<void(bool)> done = std::move(it->second);
+  PendingWrites().erase(it);
+  if (done && Engine::Exists()) Engine::Get().Post([done, ok] { done(ok != 0); });
+}
+#endif
 
 SdlApp::SdlApp() {
 #if defined(__linux__) && !defined(__ANDROID__)
@@ -188,6 +273,11 @@ void SdlApp::Attach(Engine& engine) {
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
   });
+#ifdef __EMSCRIPTEN__
+  engine.SetClipboard(std::make_unique<PageClipboard>());
+#else
+  engine.SetClipboard(std::make_unique<SdlClipboard>());
+#endif
 #ifdef __EMSCRIPTEN__
   engine.SetVibrateHook([](int ms) { EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, ms); });
 #endif
