@@ -46,6 +46,10 @@ constexpr const char* kReplayRefusedLine = "此棋谱无法回放：";
 
 Qizi* QiziOf(eng::GameObject* o) { return o ? o->GetComponent<Qizi>() : nullptr; }
 
+// Before the code in the kept game's log of a game played on from a 棋谱;
+// a space is in no code.
+constexpr std::string_view kUncountedLog = "uncounted ";
+
 std::optional<GameStart>& PendingStart() {
   static std::optional<GameStart> start;
   return start;
@@ -438,20 +442,23 @@ void GameController::KeepGameLog() {
   eng::Prefs& prefs = eng::Engine::Get().prefs();
   const ModeRow* row = Row();
   std::optional<std::string> code;
-  if (row && recordable_ && origin_.counted) code = records::EncodeShareCode({row->mode, seed_, steps_});
+  if (row && recordable_) code = records::EncodeShareCode({row->mode, seed_, steps_});
   if (!code) {
     prefs.DeleteKey(prefkey::KeptGameLog(mode));
     return;
   }
-  prefs.SetText(prefkey::KeptGameLog(mode), *code);
+  prefs.SetText(prefkey::KeptGameLog(mode), (origin_.counted ? "" : std::string(kUncountedLog)) + *code);
 }
 
 // The kept game's way from its opening, when its log leads exactly to it;
 // else it goes on as a game whose beginning is not known, kept as no 棋谱.
 bool GameController::RestoreGameLog(const GameRecord& kept) {
-  const std::string text = eng::Engine::Get().prefs().GetText(prefkey::KeptGameLog(mode));
+  std::string text = eng::Engine::Get().prefs().GetText(prefkey::KeptGameLog(mode));
   recordable_ = false;
   if (text.empty()) return false;
+  // A game played on from a 棋谱 stays uncounted when it is continued.
+  const bool uncounted = text.starts_with(kUncountedLog);
+  if (uncounted) text.erase(0, kUncountedLog.size());
   const records::ParsedCode parsed = records::ParseShareCode(text, records::StandardCheck());
   if (!parsed.game || static_cast<int>(parsed.game->mode) != mode) {
     eng::log::Error("kept game's 棋谱 of mode " + std::to_string(mode) + " ignored: " + parsed.error);
@@ -469,6 +476,7 @@ bool GameController::RestoreGameLog(const GameRecord& kept) {
   steps_ = parsed.game->steps;
   redoSteps_.clear();
   recordable_ = true;
+  if (uncounted) origin_.counted = false;
   // Kept as given up when it was left: its end replaces that 棋谱.
   recorded_ = *parsed.game;
   return true;
@@ -606,8 +614,8 @@ void GameController::ContinueKeptGame() {
   future_.clear();
   played_ = true;
   r.commentary = kRestoredLine;
+  RestoreGameLog(r);  // first: whether the score shown counts for the best
   Restore(r);
-  RestoreGameLog(r);
 }
 
 void GameController::RefreshControls() {

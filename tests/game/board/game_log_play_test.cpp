@@ -188,6 +188,24 @@ TEST_F(GameLogPlayTest, APlayedOnGameStartsWhereTheStepsLeadAndIsNotThePlayers) 
   EXPECT_EQ(gc->GetLeftQiziNumber(), 32);
 }
 
+TEST_F(GameLogPlayTest, APlayedOnGameLeftAndContinuedStaysUncounted) {
+  records::Game g{solver::Mode::kNormal, 99, {}};
+  const board::GameState opening = records::ReplaySteps(g).opening;
+  g.steps.push_back(Step::Jump(board::LegalMoves(opening).front()));
+  GameController::SetNextStart({g.seed, g.steps, false, false});
+  Load(1);
+  PlayOn(2);
+  app.Load(scene::kMainPage);
+  Load(1);
+  ASSERT_TRUE(app.Tap("Canvas/ContinueButton"));
+  EXPECT_FALSE(gc->Origin().counted);
+  EXPECT_EQ(gc->Steps().size(), 3u);
+  PlayOn();
+  app.Load(scene::kMainPage);
+  EXPECT_TRUE(Kept().empty());
+  EXPECT_EQ(app.prefs().GetInt(prefkey::BestScore(1)), 0);
+}
+
 TEST_F(GameLogPlayTest, TheDailyGameKeepsItsBoardOnRestartAndIsNeverKeptToContinue) {
   GameController::SetNextStart({20261225, {}, true, true});
   Load(2);
