@@ -21,10 +21,12 @@ const std::vector<MemberRule> kDailyRecord = {
     {"userid", MemberKind::Text, true, 128},
     {"nickname", MemberKind::Text, false, 100},
     {"day", MemberKind::Day, true, 0},
-    {"left", MemberKind::Score, true, 0},
+    {"left", MemberKind::Pieces, true, 0},
     {"score", MemberKind::Score, true, 0},
     {"time", MemberKind::Time, true, 0},
 };
+
+constexpr int64_t kBoardPieces = 32;
 
 [[noreturn]] void bad_record(const std::string& why) {
   throw CloudError(kInvalidParameter, "invalid parameter: " + why);
@@ -82,6 +84,11 @@ void check_record(const CollectionRule& rule, const Json& rec, Grant grant) {
       case MemberKind::Score:
         if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > kMaxScore)
           bad_record(std::string(m.name) + " must be a whole number from 0 to " + std::to_string(kMaxScore));
+        break;
+      case MemberKind::Pieces:
+        // A game ends with at least one of its 32 pieces: 0 would top every day.
+        if (!it->is_number_integer() || it->get<int64_t>() < 1 || it->get<int64_t>() > kBoardPieces)
+          bad_record(std::string(m.name) + " must be a whole number from 1 to " + std::to_string(kBoardPieces));
         break;
       case MemberKind::Time:
         if (!it->is_string() || !well_formed_time(it->get_ref<const std::string&>()))

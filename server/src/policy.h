@@ -15,7 +15,7 @@
 
 namespace cloud {
 
-enum class MemberKind { Text, Score, Time, Day };
+enum class MemberKind { Text, Score, Time, Day, Pieces };
 
 struct MemberRule {
   const char* name;

@@ -231,6 +231,11 @@ TEST_F(ServiceTest, WhatATokenMayDo) {
        kInvalidParameter, kInvalidParameter},
       {"daily: negative pieces", "databaseadd", dr + ".add({data: " + daily("'2024-05-01'", "-1") + "})",
        kInvalidParameter, kInvalidParameter},
+      {"daily: no piece left", "databaseadd", dr + ".add({data: " + daily("'2024-05-01'", "0") + "})",
+       kInvalidParameter, kInvalidParameter},
+      {"daily: more pieces than the board", "databaseadd", dr + ".add({data: " + daily("'2024-05-01'", "33") + "})",
+       kInvalidParameter, kInvalidParameter},
+      {"daily: the whole board", "databaseadd", dr + ".add({data: " + daily("'2024-05-01'", "32") + "})", 0, 0},
       {"daily: remove a day", "databasedelete", dr + ".where({day: '2024-05-01'}).remove()", kNoPermission,
        kNoPermission},
       // erasing the others
