@@ -6,6 +6,7 @@
 #include "contract/scene_names.h"
 #include "engine/log.h"
 #include "game/board/game_controller.h"
+#include "game/board/replay_control.h"
 #include "game/records/daily_attempt.h"
 #include "online/cloud_log.h"
 #include "online/cloud_queue.h"
@@ -62,7 +63,18 @@ void DailyMap::CopyCode() {
   eng::Label* l = codeText.get();
   if (!l) return;
   l->gameObject()->SetActive(true);
-  l->text = r && !r->code.empty() ? "棋谱码：" + r->code : "今日挑战没有留下棋谱";
+  if (!r || r->code.empty()) {
+    l->text = "今日挑战没有留下棋谱";
+    return;
+  }
+  // The code stays readable on screen whether or not the clipboard took it.
+  const std::string code = r->code;
+  l->text = "棋谱码：" + code;
+  eng::Engine::Get().clipboard().Write(code, [line = eng::Handle<eng::Label>(l), code](bool ok) {
+    if (!ok) eng::log::Error("the 棋谱 code was not copied to the clipboard");
+    if (eng::Label* shown = line.get())
+      shown->text = std::string(ok ? replay::kCopiedLine : replay::kCopyFailedLine) + "　棋谱码：" + code;
+  });
 }
 
 void DailyMap::ShowAttempt() {

@@ -234,12 +234,17 @@ TEST_F(DailyTest, TheRankedResultGoesInAfterTheSceneIsGoneAndReplacesTheDaysOlde
   EXPECT_NE(app.Text("Canvas/AttemptPanel/AttemptText").find("剩28子"), std::string::npos);
   EXPECT_NE(app.Text("Canvas/AttemptPanel/AttemptText").find("中途放弃"), std::string::npos);
   ASSERT_TRUE(app.Tap("Canvas/AttemptPanel/BTN_CopyCode"));
-  const std::string line = app.Text("Canvas/CodeText");
-  ASSERT_EQ(line.rfind("棋谱码：", 0), 0u) << line;
-  const auto parsed = records::ParseShareCode(line.substr(std::string("棋谱码：").size()), records::StandardCheck());
+  ASSERT_TRUE(app.clipboard().text);
+  const std::string code = *app.clipboard().text;
+  EXPECT_EQ(app.Text("Canvas/CodeText"), "已复制棋谱码　棋谱码：" + code);
+  const auto parsed = records::ParseShareCode(code, records::StandardCheck());
   ASSERT_TRUE(parsed.game) << parsed.error;
   EXPECT_EQ(parsed.game->seed, seed);
   EXPECT_EQ(parsed.game->steps, steps);
+  // Without a clipboard the code is still there to read.
+  app.clipboard().broken = true;
+  ASSERT_TRUE(app.Tap("Canvas/AttemptPanel/BTN_CopyCode"));
+  EXPECT_EQ(app.Text("Canvas/CodeText"), "复制失败：剪贴板不可用　棋谱码：" + code);
 }
 
 TEST_F(DailyTest, APracticeGameIsNeverSubmitted) {
