@@ -1,6 +1,6 @@
 // Writes the adviser's book of early normal-mode positions:
 //   zorvat_make_book MIN_PIECES OUT.inc [FULL.bin]
-// (src/game/solver/book_data.inc is `zorvat_make_book 20 book_data.inc`: about
+// (src/game/solver/book_data.inc is `zorvat_make_book 19 book_data.inc`: about
 // a minute and 420 MB.)
 // Every position reachable from the opening is enumerated, level by level
 // and up to the eight symmetries, then valued from the last level back (the

@@ -22,8 +22,8 @@ uint64_t Canonical(uint64_t occ) {
 TEST(Book, HoldsTheOpeningAndOnlyCanonicalPositions) {
   EXPECT_EQ(BookValue(Canonical(FromBoard(rules::StartBoard()).occ)), 1);
   const std::vector<BookEntry> all = AllBookEntries();
-  EXPECT_EQ(all.size(), 882156u);  // the counts of 20 to 32 pieces reachable up to symmetry
-  EXPECT_LT(BookBytes(), size_t{2100} * 1024);
+  EXPECT_EQ(all.size(), 1904380u);  // the counts of 19 to 32 pieces reachable up to symmetry
+  EXPECT_LT(BookBytes(), size_t{4100} * 1024);
   for (size_t i = 1; i < all.size(); ++i) ASSERT_LT(all[i - 1].occ, all[i].occ);
   for (size_t i = 0; i < all.size(); i += 97) {
     ASSERT_EQ(all[i].occ, Canonical(all[i].occ));

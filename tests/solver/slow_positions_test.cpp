@@ -29,12 +29,16 @@ const std::vector<Slow> kSlow = {
     {Mode::kNormal, "--ooo--/--ooo--/ooooooo/oo..o.o/o...ooo/--ooo--/--ooo--", 2, Verdict::kNoMoveHelps},
     {Mode::kNormal, "--ooo--/--ooo--/oo..ooo/oooo..o/ooooooo/--oo.--/--ooo--", 1, Verdict::kMove},
     {Mode::kNormal, "--ooo--/--ooo--/ooo.ooo/oo..ooo/oo.oooo/--..o--/--ooo--", 2, Verdict::kNoMoveHelps},
-    // The slowest below the book.
+    // The slowest below a book from 20 pieces: 19 pieces, so the book holds them now.
     {Mode::kNormal, "--o.o--/--o..--/..ooo.o/ooo.o.o/ooo..../--..o--/--ooo--", 3, Verdict::kMove},
     {Mode::kNormal, "--oo.--/--o..--/oo.oo.o/o..oo.o/oo...oo/--o..--/--oo.--", 2, Verdict::kMove},
     // Gave up at 30 s before the book reached them.
     {Mode::kNormal, "--o.o--/--..o--/oo.oo../ooo..oo/o.ooooo/--o.o--/--.oo--", 1, Verdict::kMove},
     {Mode::kNormal, "--ooo--/--o.o--/oo.o.oo/ooo..../oo..ooo/--..o--/--.oo--", 2, Verdict::kNoMoveHelps},
+    // The slowest with the book from 19 pieces: its last level, whose moves
+    // are searched, and just below it.
+    {Mode::kNormal, "--.o.--/--.oo--/o.oo.o./ooooo../ooo.o.o/--...--/--.oo--", 1, Verdict::kMove},
+    {Mode::kNormal, "--o.o--/--o..--/.o..o.o/ooo.o.o/ooo..../--..o--/--ooo--", 3, Verdict::kMove},
     // From the report: the promoted pieces all taken; the class settles it.
     {Mode::kChess, "--ooo--/--ooo--/ooooooo/ooooo../..o.ooo/--..o--/--ooo--", 2, Verdict::kNoMoveHelps},
     // A chess position that gave up at 30 s before the moves were ordered.

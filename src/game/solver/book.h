@@ -9,7 +9,7 @@ namespace zorvat::solver {
 
 // Every position with this many soldiers or more that the normal mode can
 // reach from its opening is in the book.
-constexpr int kBookMinPieces = 20;
+constexpr int kBookMinPieces = 19;
 
 // The fewest pieces reachable from the soldiers `canonicalOcc` (the least of
 // the eight images of the plane), or 0 when the book has no such position.
