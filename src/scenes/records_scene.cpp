@@ -50,7 +50,8 @@ void BuildRecordsScene(eng::GameObject& root) {
     eng::Label* summary = ui::MakeLabel(open->gameObject(), "Summary", {14, 8, 346, 42}, "", 24, pal::kInk,
                                         eng::Label::Align::Left);
     summary->bold = true;
-    summary->wrap = false;
+    // A long line (a large endless score) is drawn smaller, never under 复制.
+    summary->minFontSize = 16;
     eng::Label* time = ui::MakeLabel(open->gameObject(), "Time", {14, 50, 346, 32}, "", 19, pal::kMuted,
                                      eng::Label::Align::Left);
     time->wrap = false;

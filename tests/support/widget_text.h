@@ -19,15 +19,20 @@ inline std::string AllText(eng::GameObject* o) {
 }
 
 // The labels shown under `o` that leave their rectangle: a one-line text
-// wider than it, a wrapping one taller. "name: text" each.
+// wider than it, a wrapping one taller; one that may shrink, when even its
+// smallest size must cut it. "name: text" each.
 inline std::vector<std::string> Spilling(eng::GameObject* o, const eng::TextMetrics& m) {
   std::vector<std::string> out;
   if (!o || !o->activeSelf()) return out;
   auto* l = o->GetComponent<eng::Label>();
   auto* rt = o->GetComponent<eng::RectTransform>();
   if (l && rt && !l->text.empty()) {
-    const bool spills = l->wrap ? m.WrappedHeight(l->text, l->fontSize, rt->rect.w, l->bold) > rt->rect.h
-                                : m.LineWidth(l->text, l->fontSize, l->bold) > rt->rect.w;
+    const bool fits = l->wrap && l->minFontSize > 0
+                          ? eng::FitWrapped(l->text, l->fontSize, l->minFontSize, rt->rect.w, rt->rect.h, l->bold, m)
+                                    .text == l->text
+                      : l->wrap ? m.WrappedHeight(l->text, l->fontSize, rt->rect.w, l->bold) <= rt->rect.h
+                                : m.LineWidth(l->text, l->fontSize, l->bold) <= rt->rect.w;
+    const bool spills = !fits;
     if (spills) out.push_back(o->name + ": " + l->text);
   }
   for (auto& c : o->children())
