@@ -1,5 +1,9 @@
-# Helpers for end-to-end tests against a fresh stand-in (source after x11.sh,
-# with $WORK made by e2e_setup and $CLOUD naming the zorvat-cloud binary):
+# Helpers for end-to-end tests against a fresh stand-in (source after x11.sh):
+#   e2e_cloud_setup NAME BIN TOOL...  e2e_setup with curl, $CLOUD (by default
+#                              beside BIN), $DATA and $OUT made, the game's log
+#                              and the stand-in's output on failure, and a trap
+#                              that stops the stand-in too; $ZORVAT_E2E_OUT or
+#                              KEEP=1 keeps the screenshots
 #   e2e_cloud_start [LISTEN]   starts it in $WORK/cloud on LISTEN (by default a
 #                              port of its own); sets CLOUD_PID, URL, CA, SECRET,
 #                              CDATA. Started again on the old URL's address, it
@@ -8,9 +12,25 @@
 #   e2e_cloud_add COLL RECORDS adds the records (query-language objects,
 #                              quotes escaped for a JSON text) to COLL
 #   e2e_cloud_settings DIR     writes DIR/settings.json pointing at it
-# A script sets its trap to 'e2e_cloud_stop; e2e_cleanup' after e2e_setup.
 
 CLOUD_PID=""
+
+e2e_cloud_setup() {
+  local name=$1 bin=$2
+  shift 2
+  CLOUD=${ZORVAT_CLOUD_BIN:-$(dirname "$bin")/server/zorvat-cloud}
+  e2e_setup "$name" "$@" curl
+  [[ -x $CLOUD ]] || fail "no stand-in at $CLOUD (build the zorvat-cloud target)"
+  DATA=$WORK/data
+  OUT=${ZORVAT_E2E_OUT:-$WORK/shots}
+  mkdir -p "$DATA" "$OUT"
+  [[ -n ${ZORVAT_E2E_OUT:-} || ${KEEP:-0} == 1 ]] && E2E_KEEP=1
+  e2e_diagnose() {
+    echo "--- game log"; cat "$DATA/zorvat.log" 2>/dev/null
+    echo "--- stand-in"; cat "$WORK/cloud.txt" 2>/dev/null
+  }
+  trap 'e2e_cloud_stop; e2e_cleanup' EXIT
+}
 
 e2e_cloud_start() {
   CDATA=$WORK/cloud
