@@ -39,16 +39,9 @@ wait_log() {
   fail "no log line \"$1\" within $2 s"
 }
 drag_token_to() {  # hole x y: from slot 0 at world (-3, 4.3)
-  local tx=78 ty=237 px py
+  local px py
   read -r px py <<<"$(hole "$1" "$2")"
-  xdotool mousemove --window "$WIN" $tx $ty
-  sleep 0.1
-  xdotool mousedown 1
-  for i in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --window "$WIN" $((tx + (px - tx) * i / 8)) $((ty + (py - ty) * i / 8))
-    sleep 0.04
-  done
-  xdotool mouseup 1
+  e2e_drag 78 237 "$px" "$py"
   sleep 0.4
 }
 click() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; }

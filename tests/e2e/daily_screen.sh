@@ -12,20 +12,7 @@ source "$(dirname "$0")/lib/x11.sh"
 source "$(dirname "$0")/lib/cloud.sh"
 
 BIN=${1:?usage: daily_screen.sh path/to/zorvat}
-CLOUD=${ZORVAT_CLOUD_BIN:-$(dirname "$BIN")/server/zorvat-cloud}
-e2e_setup daily_screen import convert curl
-[[ -x $CLOUD ]] || fail "no stand-in at $CLOUD (build the zorvat-cloud target)"
-DATA=$WORK/data
-OUT=${ZORVAT_E2E_OUT:-$WORK/shots}
-mkdir -p "$DATA" "$OUT"
-[[ -n ${ZORVAT_E2E_OUT:-} || ${KEEP:-0} == 1 ]] && E2E_KEEP=1
-CLOUD_PID="" GAME_PID=""
-e2e_diagnose() {
-  echo "--- game log"; cat "$DATA/zorvat.log" 2>/dev/null
-  echo "--- stand-in"; cat "$WORK/cloud.txt" 2>/dev/null
-}
-stop_cloud() { [[ -n $CLOUD_PID ]] && kill "$CLOUD_PID" 2>/dev/null; CLOUD_PID=""; }
-trap 'stop_cloud; e2e_cleanup' EXIT
+e2e_cloud_setup daily_screen "$BIN" import convert
 e2e_cloud_start
 
 # The day in China Standard Time, as the game reads it.

@@ -26,15 +26,7 @@ stop_app() {
   GAME_PID=""
 }
 
-# Click at a logical 540x960 pixel, whatever size the window has.
-click() {
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  local s x y
-  s=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN{s=w/540; if (h/960<s) s=h/960; print s}')
-  x=$(awk -v s="$s" -v w="$WIDTH" -v px="$1" 'BEGIN{printf "%d", (w-540*s)/2 + px*s}')
-  y=$(awk -v s="$s" -v h="$HEIGHT" -v py="$2" 'BEGIN{printf "%d", (h-960*s)/2 + py*s}')
-  xdotool mousemove --window "$WIN" "$x" "$y" click 1
-}
+click() { e2e_click "$@"; }
 
 shot() { import -window "$WIN" "$OUT/$1.png"; }
 

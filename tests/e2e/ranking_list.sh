@@ -6,32 +6,13 @@
 # Usage: ranking_list.sh path/to/zorvat   (screenshots go to $ZORVAT_E2E_OUT)
 set -euo pipefail
 source "$(dirname "$0")/lib/x11.sh"
+source "$(dirname "$0")/lib/cloud.sh"
 
 BIN=${1:?usage: ranking_list.sh path/to/zorvat}
-CLOUD=${ZORVAT_CLOUD_BIN:-$(dirname "$BIN")/server/zorvat-cloud}
-e2e_setup ranking_list import convert curl
-[[ -x $CLOUD ]] || fail "no stand-in at $CLOUD (build the zorvat-cloud target)"
-DATA=$WORK/data
-CDATA=$WORK/cloud
-OUT=${ZORVAT_E2E_OUT:-$WORK/shots}
-mkdir -p "$DATA" "$CDATA" "$OUT"
-[[ -n ${ZORVAT_E2E_OUT:-} || ${KEEP:-0} == 1 ]] && E2E_KEEP=1
-CLOUD_PID=""
-e2e_diagnose() {
-  echo "--- game log"; cat "$DATA/zorvat.log" 2>/dev/null
-  echo "--- stand-in"; cat "$WORK/cloud.txt" 2>/dev/null
-}
-stop_cloud() { [[ -n $CLOUD_PID ]] && kill "$CLOUD_PID" 2>/dev/null; CLOUD_PID=""; }
-trap 'stop_cloud; e2e_cleanup' EXIT
+e2e_cloud_setup ranking_list "$BIN" import convert
 
 # 1. The stand-in, on a port of its own choosing.
-"$CLOUD" --listen 127.0.0.1:0 --data-dir "$CDATA" --ready-file "$WORK/ready" >"$WORK/cloud.txt" 2>&1 &
-CLOUD_PID=$!
-for _ in $(seq 200); do [[ -s $WORK/ready ]] && break; kill -0 "$CLOUD_PID" 2>/dev/null || break; sleep 0.05; done
-[[ -s $WORK/ready ]] || fail "the stand-in did not start"
-URL=$(head -1 "$WORK/ready")
-CA=$CDATA/cert.pem
-SECRET=$(head -1 "$CDATA/app-secret")
+e2e_cloud_start
 
 # 2. Fifteen records: p1..p11 score 290..190, the player 185 (rank 12), p12..p14 180..160.
 TEST_USER=889310644
@@ -43,47 +24,23 @@ add_record p1 "天下第一的超级无敌点将棋大师兄" 290 01
 for i in $(seq 2 11); do add_record "p$i" "玩家$i" $((300 - 10 * i)) "$(printf %02d "$i")"; done
 add_record "$TEST_USER" "测试主公" 185 20
 for i in 12 13 14; do add_record "p$i" "玩家$i" $((300 - 10 * i)) "$i"; done
-token=$(curl -sS --cacert "$CA" "$URL/cgi-bin/token?grant_type=client_credential&appid=zorvat-local&secret=$SECRET" |
-  sed -n 's/.*"access_token" *: *"\([^"]*\)".*/\1/p')
-[[ -n $token ]] || fail "no token from the stand-in"
-added=$(curl -sS --cacert "$CA" -H 'Content-Type: application/json' \
-  --data "{\"env\":\"zorvat-local-env\",\"query\":\"db.collection(\\\"zorvat_ranking_list\\\").add({data:[$records]})\"}" \
-  "$URL/tcb/databaseadd?access_token=$token")
-[[ $added == *'"errmsg":"ok"'* ]] || fail "records not added: $added"
+e2e_cloud_add zorvat_ranking_list "$records"
 # Three submissions of the player's in the history, and one of another player.
 hist="{userid:\\\"$TEST_USER\\\",nickname:\\\"测试主公\\\",score:120,time:\\\"2024-12-30 09:00:00\\\"}"
 hist+=",{userid:\\\"$TEST_USER\\\",nickname:\\\"测试主公\\\",score:185,time:\\\"2025-01-02 09:00:00\\\"}"
 hist+=",{userid:\\\"$TEST_USER\\\",nickname:\\\"测试主公\\\",score:64,time:\\\"2024-06-01 09:00:00\\\"}"
 hist+=",{userid:\\\"p1\\\",nickname:\\\"玩家1\\\",score:290,time:\\\"2025-02-01 09:00:00\\\"}"
-added=$(curl -sS --cacert "$CA" -H 'Content-Type: application/json' \
-  --data "{\"env\":\"zorvat-local-env\",\"query\":\"db.collection(\\\"zorvat_rank_history\\\").add({data:[$hist]})\"}" \
-  "$URL/tcb/databaseadd?access_token=$token")
-[[ $added == *'"errmsg":"ok"'* ]] || fail "history not added: $added"
+e2e_cloud_add zorvat_rank_history "$hist"
 
 # 3. The game, pointed at the stand-in, logged in as the test user.
-cat >"$DATA/settings.json" <<EOF
-{
-  "cloudApiHost": "$URL",
-  "cloudAppId": "zorvat-local",
-  "cloudEnvId": "zorvat-local-env",
-  "cloudCaFile": "$CA",
-  "cloudAppSecretFile": "$CDATA/app-secret"
-}
-EOF
+e2e_cloud_settings "$DATA"
 e2e_xvfb 540x960x24
 "$BIN" --data-dir "$DATA" --window 540x960 --dev-login >>"$WORK/stdout.txt" 2>&1 &
 GAME_PID=$!
 e2e_window "$GAME_PID"
 sleep 1.5
 
-click() {  # a logical 540x960 pixel, whatever size the window has
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  local s x y
-  s=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN{s=w/540; if (h/960<s) s=h/960; print s}')
-  x=$(awk -v s="$s" -v w="$WIDTH" -v px="$1" 'BEGIN{printf "%d", (w-540*s)/2 + px*s}')
-  y=$(awk -v s="$s" -v h="$HEIGHT" -v py="$2" 'BEGIN{printf "%d", (h-960*s)/2 + py*s}')
-  xdotool mousemove --window "$WIN" "$x" "$y" click 1
-}
+click() { e2e_click "$@"; }
 shot() { import -window "$WIN" "$OUT/$1.png"; }
 now_ms() { date +%s%3N; }
 log_count() { grep -cF -- "$1" "$DATA/zorvat.log" 2>/dev/null || true; }

@@ -6,59 +6,21 @@
 # Usage: ranking_states.sh path/to/zorvat   (screenshots go to $ZORVAT_E2E_OUT)
 set -euo pipefail
 source "$(dirname "$0")/lib/x11.sh"
+source "$(dirname "$0")/lib/cloud.sh"
 
 BIN=${1:?usage: ranking_states.sh path/to/zorvat}
-CLOUD=${ZORVAT_CLOUD_BIN:-$(dirname "$BIN")/server/zorvat-cloud}
-e2e_setup ranking_states import convert curl
-[[ -x $CLOUD ]] || fail "no stand-in at $CLOUD (build the zorvat-cloud target)"
-DATA=$WORK/data
-CDATA=$WORK/cloud
-OUT=${ZORVAT_E2E_OUT:-$WORK/shots}
-mkdir -p "$DATA" "$CDATA" "$OUT"
-[[ -n ${ZORVAT_E2E_OUT:-} || ${KEEP:-0} == 1 ]] && E2E_KEEP=1
-CLOUD_PID=""
-e2e_diagnose() {
-  echo "--- game log"; cat "$DATA/zorvat.log" 2>/dev/null
-  echo "--- stand-in"; cat "$WORK/cloud.txt" 2>/dev/null
-}
-stop_cloud() { [[ -n $CLOUD_PID ]] && kill "$CLOUD_PID" 2>/dev/null && wait "$CLOUD_PID" 2>/dev/null; CLOUD_PID=""; }
-trap 'stop_cloud; e2e_cleanup' EXIT
-start_cloud() {  # LISTEN
-  rm -f "$WORK/ready"
-  "$CLOUD" --listen "$1" --data-dir "$CDATA" --ready-file "$WORK/ready" >>"$WORK/cloud.txt" 2>&1 &
-  CLOUD_PID=$!
-  for _ in $(seq 200); do [[ -s $WORK/ready ]] && break; kill -0 "$CLOUD_PID" 2>/dev/null || break; sleep 0.05; done
-  [[ -s $WORK/ready ]] || fail "the stand-in did not start"
-}
-
-start_cloud 127.0.0.1:0
-URL=$(head -1 "$WORK/ready")
-CA=$CDATA/cert.pem
-SECRET=$(head -1 "$CDATA/app-secret")
+e2e_cloud_setup ranking_states "$BIN" import convert
+e2e_cloud_start
 
 # Three other players, one of them with control characters in the nickname;
 # no record and no history of the player's own.
 ME=0123456789abcdef01234567
-token=$(curl -sS --cacert "$CA" "$URL/cgi-bin/token?grant_type=client_credential&appid=zorvat-local&secret=$SECRET" |
-  sed -n 's/.*"access_token" *: *"\([^"]*\)".*/\1/p')
-[[ -n $token ]] || fail "no token from the stand-in"
 records='{userid:\"a\",nickname:\"制表\\t回车\\r响铃\\u0007\",score:90,time:\"2024-05-01 10:00:00\"}'
 records+=',{userid:\"b\",nickname:\"玩家乙\",score:80,time:\"2024-05-02 10:00:00\"}'
 records+=',{userid:\"c\",nickname:\"玩家丙\",score:70,time:\"2024-05-03 10:00:00\"}'
-added=$(curl -sS --cacert "$CA" -H 'Content-Type: application/json' \
-  --data "{\"env\":\"zorvat-local-env\",\"query\":\"db.collection(\\\"zorvat_ranking_list\\\").add({data:[$records]})\"}" \
-  "$URL/tcb/databaseadd?access_token=$token")
-[[ $added == *'"errmsg":"ok"'* ]] || fail "records not added: $added"
+e2e_cloud_add zorvat_ranking_list "$records"
 
-cat >"$DATA/settings.json" <<EOF
-{
-  "cloudApiHost": "$URL",
-  "cloudAppId": "zorvat-local",
-  "cloudEnvId": "zorvat-local-env",
-  "cloudCaFile": "$CA",
-  "cloudAppSecretFile": "$CDATA/app-secret"
-}
-EOF
+e2e_cloud_settings "$DATA"
 # The login the account remembers from an earlier run.
 printf '{"objectId":"%s","nickname":"记得的主公","loggedIn":true}\n' "$ME" >"$DATA/account.json"
 chmod 600 "$DATA/account.json"
@@ -69,14 +31,7 @@ wait_log() {  # TEXT COUNT
   for _ in $(seq 200); do (($(log_count "$1") >= $2)) && return 0; sleep 0.05; done
   fail "no \"$1\" (x$2) in the log"
 }
-click() {  # a logical 540x960 pixel
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  local s x y
-  s=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN{s=w/540; if (h/960<s) s=h/960; print s}')
-  x=$(awk -v s="$s" -v w="$WIDTH" -v px="$1" 'BEGIN{printf "%d", (w-540*s)/2 + px*s}')
-  y=$(awk -v s="$s" -v h="$HEIGHT" -v py="$2" 'BEGIN{printf "%d", (h-960*s)/2 + py*s}')
-  xdotool mousemove --window "$WIN" "$x" "$y" click 1
-}
+click() { e2e_click "$@"; }
 # The share of a logical rectangle WxH+X+Y in one colour (within 15%), in percent.
 share() {
   convert "$OUT/$1.png" -crop "$2" +repage -alpha off -fuzz 15% -fill white -opaque "$3" -fill black +opaque white \
@@ -106,7 +61,7 @@ shot 02_empty_history
 
 # 3. The stand-in goes down: the list says so; 重试 tries again.
 LISTEN=${URL#https://}
-stop_cloud
+e2e_cloud_stop
 xdotool key --window "$WIN" Escape
 wait_log "查询排行榜出错了" 1
 sleep 0.8
@@ -117,7 +72,7 @@ sleep 0.8
 shot 04_down_retried
 
 # 4. Back up on the same address: one touch fills the rows.
-start_cloud "$LISTEN"
+e2e_cloud_start "$LISTEN"
 before=$(log_count '"Total":3')
 click $RETRY_BTN
 wait_log '"Total":3' $((before + 1))

@@ -27,18 +27,10 @@ click() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; sleep "${3:-0.4}"
 # Centre of hole (x, y) in the 540x960 window.
 hole() { echo "$((270 + 64 * ($1 - 3))) $((704 - 64 * $2))"; }
 drag() {  # from-x from-y to-x to-y (holes)
-  local fx fy tx ty i
+  local fx fy tx ty
   read -r fx fy <<<"$(hole "$1" "$2")"
   read -r tx ty <<<"$(hole "$3" "$4")"
-  xdotool mousemove --window "$WIN" "$fx" "$fy"
-  sleep 0.1
-  xdotool mousedown 1
-  sleep 0.1
-  for i in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --window "$WIN" $((fx + (tx - fx) * i / 8)) $((fy + (ty - fy) * i / 8))
-    sleep 0.05
-  done
-  xdotool mouseup 1
+  e2e_drag "$fx" "$fy" "$tx" "$ty"
   sleep 0.6
 }
 shot() { import -window "$WIN" "$1" || fail "screenshot failed"; }

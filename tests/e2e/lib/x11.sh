@@ -12,6 +12,10 @@
 #   e2e_stop PID             SIGTERM (a window close for SDL), then waits
 #   e2e_ask_adviser LOG      presses H in $WIN, waits for the adviser's next
 #                            line in LOG and prints it
+#   e2e_click X Y            clicks a logical 540x960 pixel of $WIN, whatever
+#                            size the window has
+#   e2e_drag X0 Y0 X1 Y1     presses at window pixel (X0, Y0) of $WIN, moves to
+#                            (X1, Y1) in eight steps and lets go there
 # A script may define e2e_diagnose to print its logs when it fails, and set
 # E2E_KEEP=1 to keep $WORK (where it put its screenshots).
 
@@ -122,4 +126,27 @@ e2e_ask_adviser() {
     sleep 0.05
   done
   grep "adviser: " "$log" | tail -1
+}
+
+e2e_click() {
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  local s x y
+  s=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN{s=w/540; if (h/960<s) s=h/960; print s}')
+  x=$(awk -v s="$s" -v w="$WIDTH" -v px="$1" 'BEGIN{printf "%d", (w-540*s)/2 + px*s}')
+  y=$(awk -v s="$s" -v h="$HEIGHT" -v py="$2" 'BEGIN{printf "%d", (h-960*s)/2 + py*s}')
+  xdotool mousemove --window "$WIN" "$x" "$y" click 1
+}
+
+e2e_drag() {
+  # In steps, as a hand moves: the game sees a held piece travel, not jump.
+  local i
+  xdotool mousemove --window "$WIN" "$1" "$2"
+  sleep 0.1
+  xdotool mousedown 1
+  sleep 0.1
+  for i in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$WIN" $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8))
+    sleep 0.05
+  done
+  xdotool mouseup 1
 }
