@@ -81,9 +81,9 @@ const HoleMaps& Maps() {
 }
 
 uint64_t CanonicalPlane(uint64_t occ) {
-  uint64_t best = occ;
-  for (int s = 1; s < kSymmetries; ++s) best = std::min(best, TransformPlane(occ, s));
-  return best;
+  uint64_t images[kSymmetries];
+  TransformPlaneAll(occ, images);
+  return *std::min_element(images, images + kSymmetries);
 }
 
 // False when a kind has two pieces: such a board never arises in modes 1
@@ -101,9 +101,11 @@ bool PackedKey(const Bits& b, uint64_t* key) {
     return true;
   }
   const HoleMaps& m = Maps();
+  uint64_t images[kSymmetries];
+  TransformPlaneAll(b.occ, images);
   uint64_t best = ~uint64_t{0};
   for (int s = 0; s < kSymmetries; ++s) {
-    uint64_t k = TransformPlane(b.occ, s);
+    uint64_t k = images[s];
     for (int kind = 1; kind <= 3; ++kind)
       if (at[kind] >= 0) k |= uint64_t(m.to[s][at[kind]] + 1) << (kHoles + 6 * (kind - 1));
     best = std::min(best, k);
@@ -181,21 +183,32 @@ struct KeyHash {
 };
 
 // Packed entries in the fixed table; the rare board with two pieces of a
-// kind in a map of its own, bounded by a count of entries.
+// kind in a map of its own, bounded by a count of entries. A search names a
+// position once and finds and stores it under that name: the eight images
+// cost as much as the rest of a visit.
 class Memo {
  public:
+  struct Name {
+    bool packed;
+    uint64_t key;
+  };
+
   explicit Memo(PackedMemo* packed) : packed_(packed) {}
 
-  Known Find(const Bits& b) const {
-    uint64_t key;
-    if (PackedKey(b, &key)) return packed_->Find(key);
+  static Name NameOf(const Bits& b) {
+    Name n{};
+    n.packed = PackedKey(b, &n.key);
+    return n;
+  }
+
+  Known Find(const Bits& b, Name n) const {
+    if (n.packed) return packed_->Find(n.key);
     const auto it = wide_.find(Canonical(b));
     return it == wide_.end() ? Known{} : it->second;
   }
 
-  void Store(const Bits& b, Known k) {
-    uint64_t key;
-    if (PackedKey(b, &key)) return packed_->Store(key, k);
+  void Store(const Bits& b, Name n, Known k) {
+    if (n.packed) return packed_->Store(n.key, k);
     if (wide_.size() >= kWideEntries) wide_.clear();
     Known& old = wide_[Canonical(b)];
     old = {std::max(old.lo, k.lo), std::min(old.hi, k.hi)};
@@ -298,19 +311,23 @@ class Fewest : public Searcher {
   int Solve(const Bits& b, int count, int beta) {
     if (count <= 1) return count;
     if (Out()) return 0;
+    const bool soldiers = (b.lo | b.hi) == 0;
+    // The question most asked, one piece or not, settled before the moves
+    // are listed: the answer is a floor, which is all the question needs.
+    if (soldiers && beta == 2 && count > 2 && OnePieceImpossible(b.occ)) return 2;
     BitMove moves[kMaxMoves];
     const int n = GenerateMoves(b, moves);
     if (n == 0) return count;
     if (count == 2) return 1;
     int floor = 1;
-    const bool soldiers = (b.lo | b.hi) == 0;
-    if (soldiers && beta > 1 && OnePieceImpossible(b.occ)) {
+    if (soldiers && beta > 2 && OnePieceImpossible(b.occ)) {
       floor = 2;
       if (floor >= beta) return floor;
     }
     if (soldiers && count >= kBookMinPieces)
       if (const int v = BookValue(CanonicalPlane(b.occ))) return v;
-    const Known known = memo_.Find(b);
+    const Memo::Name name = Memo::NameOf(b);
+    const Known known = memo_.Find(b, name);
     if (known.hi < beta) return known.hi;
     floor = std::max(floor, known.lo);
     if (floor >= beta) return floor;
@@ -332,11 +349,11 @@ class Fewest : public Searcher {
       const int r = Solve(Play(b, moves[i]), count - 1, beta);
       if (Stopped() || dropped_) return 0;
       if (r < beta) {
-        memo_.Store(b, {floor, r});
+        memo_.Store(b, name, {floor, r});
         return r;
       }
     }
-    memo_.Store(b, {beta, kUnknownHi});
+    memo_.Store(b, name, {beta, kUnknownHi});
     return beta;
   }
 

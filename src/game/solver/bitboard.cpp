@@ -168,6 +168,11 @@ rules::Cell MapCell(rules::Cell c, int sym) {
 
 uint64_t TransformPlane(uint64_t plane, int sym) { return MapPlane(T(), plane, sym); }
 
+void TransformPlaneAll(uint64_t plane, uint64_t (&out)[kSymmetries]) {
+  const Tables& t = T();
+  for (int s = 0; s < kSymmetries; ++s) out[s] = MapPlane(t, plane, s);
+}
+
 int MapHole(int hole, int sym) {
   const rules::Cell c = MapCell(T().cell[hole], sym);
   return T().hole[c.x][c.y];

@@ -52,6 +52,8 @@ constexpr int kSymmetries = 8;
 rules::Cell MapCell(rules::Cell c, int sym);
 Bits Transform(const Bits& b, int sym);
 uint64_t TransformPlane(uint64_t plane, int sym);
+// All eight images at once (image 0 is the plane itself), for the hot loops.
+void TransformPlaneAll(uint64_t plane, uint64_t (&out)[kSymmetries]);
 int MapHole(int hole, int sym);
 
 }  // namespace zorvat::solver
