@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "engine/log.h"
@@ -26,25 +27,33 @@ float TextMetrics::LineWidth(const std::string& text, float fontSize, bool) cons
   return w;
 }
 
+namespace {
+
+// The longest prefix of `text`, cut at a character, that `fits` with "…"
+// after it; an empty prefix always counts.
+size_t CutToFit(const std::string& text, const std::function<bool(const std::string&)>& fits) {
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  size_t lo = 0, hi = cuts.size();  // cuts[lo] fits
+  while (lo + 1 < hi) {
+    const size_t mid = (lo + hi) / 2;
+    (fits(text.substr(0, cuts[mid]) + "…") ? lo : hi) = mid;
+  }
+  return lo < cuts.size() ? cuts[lo] : 0;
+}
+
+}  // namespace
+
 std::string FitOneLine(const std::string& text, float fontSize, float width, bool bold,
                        const TextMetrics& metrics) {
   std::string line;
   line.reserve(text.size());
   for (unsigned char c : text) line += (c < 0x20 || c == 0x7F) ? ' ' : char(c);
   if (metrics.LineWidth(line, fontSize, bold) <= width) return line;
-  // Character boundaries, then the longest prefix that fits with the ellipsis.
-  std::vector<size_t> cuts;
-  for (size_t i = 0; i < line.size(); ++i)
-    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) cuts.push_back(i);
-  size_t lo = 0, hi = cuts.size();  // cuts[lo] fits (an empty prefix always counts)
-  while (lo + 1 < hi) {
-    size_t mid = (lo + hi) / 2;
-    if (metrics.LineWidth(line.substr(0, cuts[mid]) + "…", fontSize, bold) <= width)
-      lo = mid;
-    else
-      hi = mid;
-  }
-  std::string head = line.substr(0, lo < cuts.size() ? cuts[lo] : 0);
+  std::string head = line.substr(0, CutToFit(line, [&](const std::string& cut) {
+    return metrics.LineWidth(cut, fontSize, bold) <= width;
+  }));
   while (!head.empty() && head.back() == ' ') head.pop_back();
   return head + "…";
 }
@@ -60,18 +69,10 @@ FittedText FitWrapped(const std::string& text, float fontSize, float minFontSize
     if (metrics.WrappedHeight(text, size, width, bold) <= height) return {text, size};
   size = minFontSize;
   if (metrics.WrappedHeight(text, size, width, bold) <= height) return {text, size};
-  std::vector<size_t> cuts;
-  for (size_t i = 0; i < text.size(); ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
-  size_t lo = 0, hi = cuts.size();  // cuts[lo] fits (an empty prefix always counts)
-  while (lo + 1 < hi) {
-    size_t mid = (lo + hi) / 2;
-    if (metrics.WrappedHeight(text.substr(0, cuts[mid]) + "…", size, width, bold) <= height)
-      lo = mid;
-    else
-      hi = mid;
-  }
-  return {text.substr(0, lo < cuts.size() ? cuts[lo] : 0) + "…", size};
+  const size_t cut = CutToFit(text, [&](const std::string& head) {
+    return metrics.WrappedHeight(head, size, width, bold) <= height;
+  });
+  return {text.substr(0, cut) + "…", size};
 }
 
 float TextMetrics::WrappedHeight(const std::string& text, float fontSize, float width, bool) const {
