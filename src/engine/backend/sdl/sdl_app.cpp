@@ -234,6 +234,12 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
   logicalWidth_ = o.logicalWidth > 0 ? o.logicalWidth : o.width;
   logicalHeight_ = o.logicalHeight > 0 ? o.logicalHeight : o.height;
 
+#if defined(__EMSCRIPTEN__)
+  // The 2D renderer draws no depth. In the browser the context's depth
+  // buffer is one more allocation of the canvas's size on the GPU side,
+  // made again at every resize.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+#endif
   window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
                              o.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
