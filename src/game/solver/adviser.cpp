@@ -308,7 +308,35 @@ class Fewest : public Searcher {
   }
 
  public:
-  int Solve(const Bits& b, int count, int beta) {
+  // Moves whose boards are already proved to leave `beta` or more (a sleep
+  // set). After a failed move c, a later sibling a that c does not touch need
+  // not try c again: a then c is the board of c then a, a child of a failed
+  // board, so it fails too. Only facts are stored, so the table stays sound.
+  struct Sleep {
+    static constexpr int kMax = 48;  // more are dropped: a missing one costs time only
+    struct Entry {
+      uint64_t fp;
+      uint8_t from, to;
+    };
+    int n = 0;
+    uint64_t froms = 0;  // a quick no for most moves
+    Entry e[kMax];
+    void Add(const Entry& x) {
+      if (n == kMax) return;
+      e[n++] = x;
+      froms |= uint64_t{1} << x.from;
+    }
+    bool Has(BitMove m) const {
+      if (!((froms >> m.from) & 1)) return false;
+      for (int j = 0; j < n; ++j)
+        if (e[j].from == m.from && e[j].to == m.to) return true;
+      return false;
+    }
+  };
+
+  int Solve(const Bits& b, int count, int beta) { return Solve(b, count, beta, Sleep{}); }
+
+  int Solve(const Bits& b, int count, int beta, const Sleep& sleep) {
     if (count <= 1) return count;
     if (Out()) return 0;
     const bool soldiers = (b.lo | b.hi) == 0;
@@ -345,13 +373,27 @@ class Fewest : public Searcher {
         }
       std::copy(sorted, sorted + n, moves);
     }
+    // A child sleeps on the moves asleep here and the moves that failed
+    // here before it, those of them it does not touch.
+    Sleep::Entry failed[kMaxMoves];
+    int nFailed = 0;
+    Sleep next;
     for (int i = 0; i < n; ++i) {
-      const int r = Solve(Play(b, moves[i]), count - 1, beta);
+      if (sleep.Has(moves[i])) continue;
+      const uint64_t fp = Footprint(moves[i]);
+      next.n = 0;
+      next.froms = 0;
+      for (int j = 0; j < sleep.n; ++j)
+        if ((sleep.e[j].fp & fp) == 0) next.Add(sleep.e[j]);
+      for (int j = 0; j < nFailed; ++j)
+        if ((failed[j].fp & fp) == 0) next.Add(failed[j]);
+      const int r = Solve(Play(b, moves[i]), count - 1, beta, next);
       if (Stopped() || dropped_) return 0;
       if (r < beta) {
         memo_.Store(b, name, {floor, r});
         return r;
       }
+      failed[nFailed++] = {fp, moves[i].from, moves[i].to};
     }
     memo_.Store(b, name, {beta, kUnknownHi});
     return beta;
