@@ -255,6 +255,10 @@ struct Sleep {
   int n = 0;
   uint64_t froms = 0;  // a quick no for most moves
   Entry e[kMax];
+  void Clear() {
+    n = 0;
+    froms = 0;
+  }
   void Add(const Entry& x) {
     if (n == kMax) return;
     e[n++] = x;
@@ -384,26 +388,27 @@ class Fewest : public Searcher {
       std::copy(sorted, sorted + n, moves);
     }
     // A child sleeps on the moves asleep here and the moves that failed
-    // here before it, those of them it does not touch.
-    Sleep::Entry failed[kMaxMoves];
-    int nFailed = 0;
-    Sleep next;
+    // here before it, those of them it does not touch. Kept per level off
+    // the stack, which is small on the web's worker threads; a line's
+    // levels are its counts.
+    Sleep& failed = failedAt_[count];
+    Sleep& next = sleepAt_[count];
+    failed.Clear();
     for (int i = 0; i < n; ++i) {
       if (sleep.Has(moves[i])) continue;
       const uint64_t fp = Footprint(moves[i]);
-      next.n = 0;
-      next.froms = 0;
+      next.Clear();
       for (int j = 0; j < sleep.n; ++j)
         if ((sleep.e[j].fp & fp) == 0) next.Add(sleep.e[j]);
-      for (int j = 0; j < nFailed; ++j)
-        if ((failed[j].fp & fp) == 0) next.Add(failed[j]);
+      for (int j = 0; j < failed.n; ++j)
+        if ((failed.e[j].fp & fp) == 0) next.Add(failed.e[j]);
       const int r = Solve(Play(b, moves[i]), count - 1, beta, next);
       if (Stopped() || dropped_) return 0;
       if (r < beta) {
         memo_.Store(b, name, {floor, r});
         return r;
       }
-      failed[nFailed++] = {fp, moves[i].from, moves[i].to};
+      failed.Add({fp, moves[i].from, moves[i].to});
     }
     memo_.Store(b, name, {beta, kUnknownHi});
     return beta;
@@ -413,6 +418,7 @@ class Fewest : public Searcher {
   Memo memo_;
   long budget_ = 0;
   bool dropped_ = false;
+  std::vector<Sleep> sleepAt_ = std::vector<Sleep>(kHoles + 1), failedAt_ = std::vector<Sleep>(kHoles + 1);
 };
 
 // The endless mode's state: kinds plus what the score and promotions read.
