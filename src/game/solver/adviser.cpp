@@ -247,7 +247,7 @@ class Searcher {
 // not try c again: a then c is the board of c then a, a child of a failed
 // board, so it fails too. Only facts are stored, so the table stays sound.
 struct Sleep {
-  static constexpr int kMax = 32;  // more are dropped: a missing one costs time only (16 never filled on the slowest boards)
+  static constexpr int kMax = 32;  // more are dropped: a missing one costs time only (16 searched as 128 did on two of the slowest boards)
   struct Entry {
     uint64_t fp;
     uint8_t from, to;
