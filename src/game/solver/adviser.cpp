@@ -418,7 +418,18 @@ class Fewest : public Searcher {
   Memo memo_;
   long budget_ = 0;
   bool dropped_ = false;
-  std::vector<Sleep> sleepAt_ = std::vector<Sleep>(kHoles + 1), failedAt_ = std::vector<Sleep>(kHoles + 1);
+  // Per thread and kept, so a hint allocates nothing of it: a first large
+  // allocation right after many small frees costs glibc a consolidation
+  // (measured at a second in the benchmark, after its checker's search).
+  struct Levels {
+    Sleep sleep[kHoles + 1], failed[kHoles + 1];
+  };
+  static Levels& ThreadLevels() {
+    thread_local Levels levels;
+    return levels;
+  }
+  Sleep* sleepAt_ = ThreadLevels().sleep;
+  Sleep* failedAt_ = ThreadLevels().failed;
 };
 
 // The endless mode's state: kinds plus what the score and promotions read.
