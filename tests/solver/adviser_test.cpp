@@ -177,6 +177,31 @@ TEST(AdviserFewest, EqualsBruteForceOnRandomSmallPositions) {
   EXPECT_GT(withMove, 100);
 }
 
+// Crowded boards from played chess games, where most moves are independent
+// of each other and the search skips the second order of a pair: the result
+// and the hinted move's own result against the brute force.
+TEST(AdviserFewest, EqualsBruteForceOnPlayedChessBoards) {
+  std::mt19937 rng(2024);
+  int twoOrMore = 0;
+  for (int game = 0; game < 36; ++game) {
+    Position p = ChessOpening(1000 + game);
+    const int stop = 13 + game % 4;
+    while (p.Count() > stop) {
+      const auto legal = LegalMoves(p);
+      if (legal.empty()) break;
+      p = Apply(p, legal[std::uniform_int_distribution<size_t>(0, legal.size() - 1)(rng)], Mode::kChess);
+    }
+    const int want = BruteFewest(p);
+    const Hint h = BestMove(p, Mode::kChess);
+    ASSERT_EQ(h.outcome.piecesLeft, want) << "game " << game;
+    if (h.verdict == Verdict::kNoMoveLeft) continue;
+    twoOrMore += want >= 2;
+    ASSERT_TRUE(LegalByRules(p, h.move)) << "game " << game;
+    ASSERT_EQ(BruteFewest(Apply(p, h.move, Mode::kChess)), want) << "game " << game;
+  }
+  EXPECT_GT(twoOrMore, 3);
+}
+
 TEST(AdviserFewest, LevelsChangeNoMove) {
   const Position plain = PositionOf({{3, 0, kPao}, {3, 1, kZu}, {4, 4, kZu}});
   const Position levelled = PositionOf({{3, 0, kPao, 5, 44}, {3, 1, kZu, 1, 2}, {4, 4, kZu}});

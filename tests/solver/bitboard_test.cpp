@@ -111,6 +111,61 @@ TEST(BitboardMoves, PlayMovesTheMoverAndRemovesTheVictim) {
   }
 }
 
+bool Lists(const rules::Board& b, const Triple& m) {
+  const auto ms = RulesMoves(b);
+  return std::find(ms.begin(), ms.end(), m) != ms.end();
+}
+
+Triple TripleOf(BitMove m) { return {HoleCell(m.from), HoleCell(m.to), HoleCell(m.victim)}; }
+
+// The search skips the second order of two moves with disjoint footprints,
+// so a footprint must hold every hole the move's legality reads: any other
+// hole filled or emptied leaves the move as it is (by rules.h), and two
+// disjoint moves stay legal after each other and commute.
+TEST(BitboardFootprint, HolesOutsideItChangeNothing) {
+  std::mt19937 rng(21);
+  long pairs = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const rules::Board b = RandomBoard(rng);
+    const Bits bits = FromBoard(b);
+    BitMove ms[kMaxMoves];
+    const int n = GenerateMoves(bits, ms);
+    for (int j = 0; j < n; ++j) {
+      const uint64_t fp = Footprint(ms[j]);
+      const uint64_t own = (uint64_t{1} << ms[j].from) | (uint64_t{1} << ms[j].to) | (uint64_t{1} << ms[j].victim);
+      ASSERT_EQ(fp & own, own);
+      for (int h = 0; h < kHoles; ++h) {
+        if ((fp >> h) & 1) continue;
+        rules::Board k = b;
+        const rules::Cell c = HoleCell(h);
+        k[c.x][c.y] = k[c.x][c.y] == rules::kEmpty ? rules::kZu : rules::kEmpty;
+        ASSERT_TRUE(Lists(k, TripleOf(ms[j]))) << "board " << i << " hole " << h << " move " << Show({TripleOf(ms[j])});
+      }
+      for (int l = 0; l < n; ++l) {
+        if (Footprint(ms[l]) & fp) continue;
+        ++pairs;
+        const Bits after = Play(bits, ms[j]);
+        ASSERT_TRUE(Lists(ToBoard(after), TripleOf(ms[l])));
+        ASSERT_EQ(Play(after, ms[l]), Play(Play(bits, ms[l]), ms[j]));
+      }
+    }
+  }
+  EXPECT_GT(pairs, 10000);
+}
+
+// Both shapes: the whole line of a long walk or a far landing, and the
+// horse's four holes.
+TEST(BitboardFootprint, LinesAndTheHorsesL) {
+  auto hole = [](int x, int y) { return uint64_t{1} << HoleIndex(x, y); };
+  auto move = [](int fx, int fy, int tx, int ty, int vx, int vy) {
+    return BitMove{uint8_t(HoleIndex(fx, fy)), uint8_t(HoleIndex(tx, ty)), uint8_t(HoleIndex(vx, vy))};
+  };
+  EXPECT_EQ(Footprint(move(3, 0, 3, 5, 3, 4)), hole(3, 0) | hole(3, 1) | hole(3, 2) | hole(3, 3) | hole(3, 4) | hole(3, 5));
+  EXPECT_EQ(Footprint(move(0, 3, 2, 3, 1, 3)), hole(0, 3) | hole(1, 3) | hole(2, 3));
+  EXPECT_EQ(Footprint(move(3, 3, 4, 5, 4, 4)), hole(3, 3) | hole(3, 4) | hole(4, 4) | hole(4, 5));
+  EXPECT_EQ(Footprint(move(3, 3, 1, 2, 2, 2)), hole(3, 3) | hole(2, 3) | hole(2, 2) | hole(1, 2));
+}
+
 TEST(BitboardSymmetry, EveryImageHasTheImagesOfTheMoves) {
   std::mt19937 rng(33);
   for (int i = 0; i < 3000; ++i) {

@@ -242,6 +242,36 @@ class Searcher {
   long positions_ = 0;
 };
 
+// Moves whose boards are already proved to leave `beta` or more (a sleep
+// set). After a failed move c, a later sibling a that c does not touch need
+// not try c again: a then c is the board of c then a, a child of a failed
+// board, so it fails too. Only facts are stored, so the table stays sound.
+struct Sleep {
+  static constexpr int kMax = 32;  // more are dropped: a missing one costs time only (16 searched as 128 did on two of the slowest boards)
+  struct Entry {
+    uint64_t fp;
+    uint8_t from, to;
+  };
+  int n = 0;
+  uint64_t froms = 0;  // a quick no for most moves
+  Entry e[kMax];
+  void Clear() {
+    n = 0;
+    froms = 0;
+  }
+  void Add(const Entry& x) {
+    if (n == kMax) return;
+    e[n++] = x;
+    froms |= uint64_t{1} << x.from;
+  }
+  bool Has(BitMove m) const {
+    if (!((froms >> m.from) & 1)) return false;
+    for (int j = 0; j < n; ++j)
+      if (e[j].from == m.from && e[j].to == m.to) return true;
+    return false;
+  }
+};
+
 // Modes 1 and 2: the fewest pieces any line leaves. Solve(b, count, beta)
 // asks whether fewer than `beta` pieces can be reached: a result below
 // `beta` is a number of pieces some line reaches, a result of `beta` or more
@@ -272,20 +302,30 @@ class Fewest : public Searcher {
   template <class Answer, class Done>
   void Race(const Bits& root, const BitMove* moves, int n, int count, int best, Answer answer, Done done) {
     std::vector<int> order(n);
+    std::vector<bool> failed(n, false);
     for (int attempt = 0;; ++attempt) {
       for (int i = 0; i < n; ++i) order[i] = i;
       if (attempt > 0)
         for (int i = n - 1; i > 0; --i) std::swap(order[i], order[Mix(uint64_t(attempt) * 31 + i) % uint64_t(i + 1)]);
       BeginAttempt(attempt);
       bool settled = true;
+      const int sym = attempt % kSymmetries;
       for (int i : order) {
         if (done(i)) continue;
-        const int r = Solve(Transform(Play(root, moves[i]), attempt % kSymmetries), count - 1, best + 1);
+        // The moves proved here to leave more than `best` sleep, as below.
+        const uint64_t fp = Footprint(moves[i]);
+        Sleep sleep;
+        for (int k = 0; k < n; ++k)
+          if (failed[k] && (Footprint(moves[k]) & fp) == 0)
+            sleep.Add({TransformPlane(Footprint(moves[k]), sym), uint8_t(MapHole(moves[k].from, sym)),
+                       uint8_t(MapHole(moves[k].to, sym))});
+        const int r = Solve(Transform(Play(root, moves[i]), sym), count - 1, best + 1, sleep);
         if (Stopped()) return;
         if (dropped_) {
           settled = false;
           continue;
         }
+        failed[i] = r > best;
         if (answer(i, r)) return;
       }
       if (settled) return;
@@ -308,7 +348,9 @@ class Fewest : public Searcher {
   }
 
  public:
-  int Solve(const Bits& b, int count, int beta) {
+  int Solve(const Bits& b, int count, int beta) { return Solve(b, count, beta, Sleep{}); }
+
+  int Solve(const Bits& b, int count, int beta, const Sleep& sleep) {
     if (count <= 1) return count;
     if (Out()) return 0;
     const bool soldiers = (b.lo | b.hi) == 0;
@@ -345,13 +387,28 @@ class Fewest : public Searcher {
         }
       std::copy(sorted, sorted + n, moves);
     }
+    // A child sleeps on the moves asleep here and the moves that failed
+    // here before it, those of them it does not touch. Kept per level off
+    // the stack, which is small on the web's worker threads; a line's
+    // levels are its counts.
+    Sleep& failed = failedAt_[count];
+    Sleep& next = sleepAt_[count];
+    failed.Clear();
     for (int i = 0; i < n; ++i) {
-      const int r = Solve(Play(b, moves[i]), count - 1, beta);
+      if (sleep.Has(moves[i])) continue;
+      const uint64_t fp = Footprint(moves[i]);
+      next.Clear();
+      for (int j = 0; j < sleep.n; ++j)
+        if ((sleep.e[j].fp & fp) == 0) next.Add(sleep.e[j]);
+      for (int j = 0; j < failed.n; ++j)
+        if ((failed.e[j].fp & fp) == 0) next.Add(failed.e[j]);
+      const int r = Solve(Play(b, moves[i]), count - 1, beta, next);
       if (Stopped() || dropped_) return 0;
       if (r < beta) {
         memo_.Store(b, name, {floor, r});
         return r;
       }
+      failed.Add({fp, moves[i].from, moves[i].to});
     }
     memo_.Store(b, name, {beta, kUnknownHi});
     return beta;
@@ -361,6 +418,18 @@ class Fewest : public Searcher {
   Memo memo_;
   long budget_ = 0;
   bool dropped_ = false;
+  // Per thread and kept, so a hint allocates nothing of it: a first large
+  // allocation right after many small frees costs glibc a consolidation
+  // (measured at a second in the benchmark, after its checker's search).
+  struct Levels {
+    Sleep sleep[kHoles + 1], failed[kHoles + 1];
+  };
+  static Levels& ThreadLevels() {
+    thread_local Levels levels;
+    return levels;
+  }
+  Sleep* sleepAt_ = ThreadLevels().sleep;
+  Sleep* failedAt_ = ThreadLevels().failed;
 };
 
 // The endless mode's state: kinds plus what the score and promotions read.

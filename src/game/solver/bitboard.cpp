@@ -1,5 +1,6 @@
 #include "game/solver/bitboard.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace zorvat::solver {
@@ -22,6 +23,9 @@ struct Tables {
   L horse[kHoles][8];  // -1 in `to` when a cell is off the board
   // Plane transform per symmetry, one table per byte of the plane.
   uint64_t sym[kSymmetries][5][256];
+  // Footprint by mover and landing: the line between them, both ends in, or
+  // the horse's L (mover, leg, victim, landing); 0 for no move.
+  uint64_t footprint[kHoles][kHoles];
 
   Tables() {
     int n = 0;
@@ -51,6 +55,27 @@ struct Tables {
         horse[h][i] = l;
       }
     }
+    for (int h = 0; h < kHoles; ++h)
+      for (int g = 0; g < kHoles; ++g) {
+        const auto [x, y] = cell[h];
+        const auto [gx, gy] = cell[g];
+        uint64_t& f = footprint[h][g];
+        f = 0;
+        const int sx = (gx > x) - (gx < x), sy = (gy > y) - (gy < y);
+        if (h != g && (x == gx || y == gy)) {
+          for (int k = 0;; ++k) {
+            f |= uint64_t{1} << hole[x + k * sx][y + k * sy];
+            if (x + k * sx == gx && y + k * sy == gy) break;
+          }
+        } else if (std::abs(gx - x) + std::abs(gy - y) == 3 && x != gx && y != gy) {
+          // From (0, 0) to (1, 2): leg (0, 1), victim (1, 1); the leg lies
+          // along the long side.
+          const bool tall = std::abs(gy - y) == 2;
+          const int8_t leg = at(x + (tall ? 0 : sx), y + (tall ? sy : 0)), victim = at(x + sx, y + sy);
+          if (leg >= 0 && victim >= 0)
+            f = (uint64_t{1} << h) | (uint64_t{1} << g) | (uint64_t{1} << leg) | (uint64_t{1} << victim);
+        }
+      }
     for (int s = 0; s < kSymmetries; ++s)
       for (int chunk = 0; chunk < 5; ++chunk)
         for (int v = 0; v < 256; ++v) {
@@ -157,6 +182,8 @@ Bits Play(const Bits& b, BitMove m) {
   out.hi = ((b.hi & ~from) | (b.hi & from ? to : 0)) & victim;
   return out;
 }
+
+uint64_t Footprint(BitMove m) { return T().footprint[m.from][m.to]; }
 
 rules::Cell MapCell(rules::Cell c, int sym) {
   int x = c.x, y = c.y;

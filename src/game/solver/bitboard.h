@@ -44,6 +44,12 @@ int GenerateMoves(const Bits& b, BitMove* out);
 // The mover lands, the victim leaves.
 Bits Play(const Bits& b, BitMove m);
 
+// The holes a move reads or writes: the whole line from the mover to its
+// landing for the straight moves, and mover, leg, victim and landing for the
+// horse's L. Two moves whose footprints are disjoint stay legal after each
+// other and lead to the same board in either order.
+uint64_t Footprint(BitMove m);
+
 // The eight symmetries of the cross. Every kind's moves are mapped onto
 // moves by each of them: the soldier's and the cannon's four directions, the
 // chariot's walk (its bounds sit one hole in from either edge) and the
