@@ -177,6 +177,39 @@ TEST(AdviserFewest, EqualsBruteForceOnRandomSmallPositions) {
   EXPECT_GT(withMove, 100);
 }
 
+// Positions of chess games played at random down to 16 pieces: big enough
+// that the search drops attempts and orders the promoted pieces' moves, yet
+// small enough for the brute force; each answer and its move against it.
+TEST(AdviserFewest, EqualsBruteForceOnChessGamesOfSixteenPieces) {
+  std::mt19937 rng(2024);
+  int withMove = 0, promoted = 0;
+  for (unsigned game = 0; game < 40; ++game) {
+    Position p = ChessOpening(900 + game);
+    while (p.Count() > 16) {
+      const std::vector<Move> moves = LegalMoves(p);
+      if (moves.empty()) break;
+      p = Apply(p, moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)], Mode::kChess);
+    }
+    if (p.Count() != 16) continue;
+    SCOPED_TRACE("game " + std::to_string(game));
+    const rules::Board kinds = p.Kinds();
+    promoted += std::any_of(kinds.begin(), kinds.end(), [](const auto& col) {
+      return std::any_of(col.begin(), col.end(), [](int k) { return k == kJu || k == kMa || k == kPao; });
+    });
+    const int want = BruteFewest(p);
+    const Hint h = BestMove(p, Mode::kChess);
+    ASSERT_EQ(h.outcome.piecesLeft, want);
+    if (h.verdict == Verdict::kNoMoveLeft) continue;
+    ++withMove;
+    ASSERT_TRUE(LegalByRules(p, h.move));
+    ASSERT_EQ(BruteFewest(Apply(p, h.move, Mode::kChess)), want);
+    if (h.verdict == Verdict::kNoMoveHelps)
+      for (const Move& m : LegalMoves(p)) EXPECT_EQ(BruteFewest(Apply(p, m, Mode::kChess)), want);
+  }
+  EXPECT_GT(withMove, 20);
+  EXPECT_GT(promoted, 10);
+}
+
 TEST(AdviserFewest, LevelsChangeNoMove) {
   const Position plain = PositionOf({{3, 0, kPao}, {3, 1, kZu}, {4, 4, kZu}});
   const Position levelled = PositionOf({{3, 0, kPao, 5, 44}, {3, 1, kZu, 1, 2}, {4, 4, kZu}});

@@ -10,6 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "game/solver/bitboard.h"
 #include "game/solver/book.h"
 #include "game/solver/bounds.h"
@@ -123,12 +127,37 @@ bool PackedKey(const Bits& b, uint64_t* key) {
 class PackedMemo {
  public:
   // Zeroed pages from the system: a page costs memory only once a position
-  // lands on it, and a hint need not clear 16 MB before it starts.
-  explicit PackedMemo(int bits)
-      : slots_(static_cast<uint64_t*>(std::calloc(size_t{1} << bits, sizeof(uint64_t)))),
-        mask_((size_t{1} << bits) - 1) {
-    if (!slots_) throw std::bad_alloc();
+  // lands on it, and a hint need not clear 16 MB before it starts. On Linux
+  // the pages are large ones (2 MB) where the system offers them: probes land
+  // anywhere in the table, and on small pages nearly every probe also missed
+  // the address cache.
+  explicit PackedMemo(int bits) : mask_((size_t{1} << bits) - 1) {
+    const size_t bytes = (size_t{1} << bits) * sizeof(uint64_t);
+#if defined(__linux__)
+    constexpr size_t kLarge = size_t{2} << 20;
+    mapped_ = bytes + kLarge;
+    map_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map_ == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(map_) + kLarge - 1) & ~(kLarge - 1);
+    slots_ = reinterpret_cast<uint64_t*>(start);
+    madvise(slots_, bytes, MADV_HUGEPAGE);
+#else
+    own_.reset(static_cast<uint64_t*>(std::calloc(bytes, 1)));
+    if (!own_) throw std::bad_alloc();
+    slots_ = own_.get();
+#endif
   }
+  ~PackedMemo() {
+#if defined(__linux__)
+    munmap(map_, mapped_);
+#endif
+  }
+  PackedMemo(const PackedMemo&) = delete;
+  PackedMemo& operator=(const PackedMemo&) = delete;
+
+  // A bucket is one cache line; asking for it before the moves are listed
+  // lets the wait for memory overlap with that work.
+  void Prefetch(uint64_t key) const { __builtin_prefetch(&slots_[Mix(key) & mask_ & ~size_t{3}]); }
 
   Known Find(uint64_t key) const {
     const size_t base = Mix(key) & mask_ & ~size_t{3};
@@ -174,8 +203,14 @@ class PackedMemo {
   struct Free {
     void operator()(uint64_t* p) const { std::free(p); }
   };
-  std::unique_ptr<uint64_t[], Free> slots_;
+  uint64_t* slots_ = nullptr;
   size_t mask_;
+#if defined(__linux__)
+  void* map_ = nullptr;
+  size_t mapped_ = 0;
+#else
+  std::unique_ptr<uint64_t[], Free> own_;
+#endif
 };
 
 struct KeyHash {
@@ -199,6 +234,10 @@ class Memo {
     Name n{};
     n.packed = PackedKey(b, &n.key);
     return n;
+  }
+
+  void Prefetch(Name n) const {
+    if (n.packed) packed_->Prefetch(n.key);
   }
 
   Known Find(const Bits& b, Name n) const {
@@ -294,6 +333,7 @@ class Fewest : public Searcher {
 
   void BeginAttempt(int attempt) {
     budget_ = kFirstBudget << std::min(attempt, 40);
+    attempt_ = attempt;
     dropped_ = false;
   }
   bool Dropped() const { return dropped_; }
@@ -315,6 +355,15 @@ class Fewest : public Searcher {
     // The question most asked, one piece or not, settled before the moves
     // are listed: the answer is a floor, which is all the question needs.
     if (soldiers && beta == 2 && count > 2 && OnePieceImpossible(b.occ)) return 2;
+    // Named before the moves are listed, and the table's line asked for, so
+    // that listing them covers the wait for memory. Positions the book or the
+    // last jump settle never reach the table.
+    const bool early = count > 2 && !(soldiers && count >= kBookMinPieces);
+    Memo::Name name{};
+    if (early) {
+      name = Memo::NameOf(b);
+      memo_.Prefetch(name);
+    }
     BitMove moves[kMaxMoves];
     const int n = GenerateMoves(b, moves);
     if (n == 0) return count;
@@ -326,25 +375,12 @@ class Fewest : public Searcher {
     }
     if (soldiers && count >= kBookMinPieces)
       if (const int v = BookValue(CanonicalPlane(b.occ))) return v;
-    const Memo::Name name = Memo::NameOf(b);
+    if (!early) name = Memo::NameOf(b);
     const Known known = memo_.Find(b, name);
     if (known.hi < beta) return known.hi;
     floor = std::max(floor, known.lo);
     if (floor >= beta) return floor;
-    if (!soldiers) {
-      // Soldiers' moves first, then the promoted pieces' own, and last those
-      // that take a promoted piece: the lines to one piece mostly keep the
-      // freest movers to the end (measured on the slowest chess positions).
-      const uint64_t promoted = b.lo | b.hi;
-      BitMove sorted[kMaxMoves];
-      int k = 0;
-      for (int rank = 0; rank < 3; ++rank)
-        for (int i = 0; i < n; ++i) {
-          const int r = (promoted >> moves[i].victim) & 1 ? 2 : (promoted >> moves[i].from) & 1 ? 1 : 0;
-          if (r == rank) sorted[k++] = moves[i];
-        }
-      std::copy(sorted, sorted + n, moves);
-    }
+    if (!soldiers) Order(b, moves, n);
     for (int i = 0; i < n; ++i) {
       const int r = Solve(Play(b, moves[i]), count - 1, beta);
       if (Stopped() || dropped_) return 0;
@@ -358,6 +394,40 @@ class Fewest : public Searcher {
   }
 
  private:
+  // The promoted pieces' moves are ranked: soldiers' moves first, then the
+  // promoted pieces' own, and last those that take a promoted piece (the
+  // lines to one piece mostly keep the freest movers to the end). Within a
+  // rank, moves that leave fewer soldiers without a neighbour come first: a
+  // lone soldier waits for a promoted piece to come by, or for ever. Ties go
+  // in board order in the first attempt and in an order drawn per attempt
+  // after it, so that a dropped attempt is not walked again the same way
+  // (the eight images alone repeat after eight attempts).
+  void Order(const Bits& b, BitMove* moves, int n) const {
+    const uint64_t promoted = b.lo | b.hi;
+    uint32_t key[kMaxMoves];
+    for (int i = 0; i < n; ++i) {
+      const BitMove m = moves[i];
+      const uint32_t rank = (promoted >> m.victim) & 1 ? 2 : (promoted >> m.from) & 1 ? 1 : 0;
+      const Bits c = Play(b, m);
+      const uint32_t lone = uint32_t(__builtin_popcountll(c.occ & ~(c.lo | c.hi) & ~NextTo(c.occ)));
+      const uint32_t tie = attempt_ == 0 ? uint32_t(i)
+                                         : uint32_t(Mix(b.occ ^ uint64_t(attempt_) << 40 ^ uint64_t(m.from) << 6 ^ m.to) & 511);
+      key[i] = ((rank * 64 + lone) << 9 | tie) << 9 | uint32_t(i);
+    }
+    for (int i = 1; i < n; ++i) {
+      const uint32_t k = key[i];
+      const BitMove m = moves[i];
+      int j = i - 1;
+      for (; j >= 0 && key[j] > k; --j) {
+        key[j + 1] = key[j];
+        moves[j + 1] = moves[j];
+      }
+      key[j + 1] = k;
+      moves[j + 1] = m;
+    }
+  }
+
+  int attempt_ = 0;
   Memo memo_;
   long budget_ = 0;
   bool dropped_ = false;
