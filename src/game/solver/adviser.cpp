@@ -289,10 +289,13 @@ class Searcher {
 //
 // Some positions hide their best line behind subtrees of millions of
 // positions in the board's own move order, and which order finds it fast
-// differs per position. So a question is asked in attempts with a growing
-// budget of positions, each walking another of the board's eight images in
-// its own order; an attempt over its budget is dropped, and what it proved
-// stays in the table, which holds every image under one key.
+// differs per position. So a question is asked in attempts with a budget of
+// positions, each walking another of the board's eight images in its own
+// order; an attempt over its budget is dropped, and what it proved stays in
+// the table, which holds every image under one key. The budgets follow the
+// Luby sequence (1 1 2 1 1 2 4 1 1 2 ...) times the first: many short walks
+// in fresh orders for the lines that one order finds at once and another
+// not in millions, and ever longer ones now and then for the proofs.
 class Fewest : public Searcher {
  public:
   Fewest(const CancelFlag* cancel, PackedMemo* packed) : Searcher(cancel), memo_(packed) {}
@@ -332,14 +335,24 @@ class Fewest : public Searcher {
   }
 
   void BeginAttempt(int attempt) {
-    budget_ = kFirstBudget << std::min(attempt, 40);
+    budget_ = kFirstBudget * Luby(attempt + 1);
     attempt_ = attempt;
     dropped_ = false;
   }
   bool Dropped() const { return dropped_; }
 
  private:
-  static constexpr long kFirstBudget = 4096;
+  static constexpr long kFirstBudget = 65536;
+
+  // The i-th term (from 1) of the Luby sequence.
+  static long Luby(long i) {
+    for (;;) {
+      int k = 1;
+      while ((long{1} << k) - 1 < i) ++k;
+      if ((long{1} << k) - 1 == i) return long{1} << (k - 1);
+      i -= (long{1} << (k - 1)) - 1;
+    }
+  }
 
   bool Out() {
     if (Tick() || dropped_) return true;
