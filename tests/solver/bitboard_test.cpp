@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "game/board/rules.h"
@@ -110,26 +109,6 @@ TEST(BitboardMoves, PlayMovesTheMoverAndRemovesTheVictim) {
       ASSERT_EQ(ToBoard(Play(bits, ms[j])), want);
     }
   }
-}
-
-// The cross's columns differ in length, so a sideways step is no single
-// shift of the plane: every hole's four neighbours, from the cells.
-TEST(BitboardNextTo, TheHolesOneStepFromThePlane) {
-  std::mt19937 rng(5);
-  for (int i = 0; i < 2000; ++i) {
-    const Bits bits = FromBoard(RandomBoard(rng));
-    uint64_t want = 0;
-    for (int h = 0; h < kHoles; ++h) {
-      const rules::Cell c = HoleCell(h);
-      for (const auto& [dx, dy] : {std::pair{0, 1}, {0, -1}, {1, 0}, {-1, 0}})
-        if (const int g = HoleIndex(c.x + dx, c.y + dy); g >= 0 && bits.Has(g)) want |= uint64_t{1} << h;
-    }
-    ASSERT_EQ(NextTo(bits.occ), want) << "board " << i;
-  }
-  EXPECT_EQ(NextTo(uint64_t{1} << HoleIndex(3, 3)),
-            uint64_t{1} << HoleIndex(3, 4) | uint64_t{1} << HoleIndex(3, 2) | uint64_t{1} << HoleIndex(4, 3) |
-                uint64_t{1} << HoleIndex(2, 3));
-  EXPECT_EQ(NextTo(uint64_t{1} << HoleIndex(2, 6)), uint64_t{1} << HoleIndex(2, 5) | uint64_t{1} << HoleIndex(3, 6));
 }
 
 TEST(BitboardSymmetry, EveryImageHasTheImagesOfTheMoves) {

@@ -289,13 +289,10 @@ class Searcher {
 //
 // Some positions hide their best line behind subtrees of millions of
 // positions in the board's own move order, and which order finds it fast
-// differs per position. So a question is asked in attempts with a budget of
-// positions, each walking another of the board's eight images in its own
-// order; an attempt over its budget is dropped, and what it proved stays in
-// the table, which holds every image under one key. The budgets follow the
-// Luby sequence (1 1 2 1 1 2 4 1 1 2 ...) times the first: many short walks
-// in fresh orders for the lines that one order finds at once and another
-// not in millions, and ever longer ones now and then for the proofs.
+// differs per position. So a question is asked in attempts with a growing
+// budget of positions, each walking another of the board's eight images in
+// its own order; an attempt over its budget is dropped, and what it proved
+// stays in the table, which holds every image under one key.
 class Fewest : public Searcher {
  public:
   Fewest(const CancelFlag* cancel, PackedMemo* packed) : Searcher(cancel), memo_(packed) {}
@@ -335,24 +332,13 @@ class Fewest : public Searcher {
   }
 
   void BeginAttempt(int attempt) {
-    budget_ = kFirstBudget * Luby(attempt + 1);
-    attempt_ = attempt;
+    budget_ = kFirstBudget << std::min(attempt, 40);
     dropped_ = false;
   }
   bool Dropped() const { return dropped_; }
 
  private:
-  static constexpr long kFirstBudget = 65536;
-
-  // The i-th term (from 1) of the Luby sequence.
-  static long Luby(long i) {
-    for (;;) {
-      int k = 1;
-      while ((long{1} << k) - 1 < i) ++k;
-      if ((long{1} << k) - 1 == i) return long{1} << (k - 1);
-      i -= (long{1} << (k - 1)) - 1;
-    }
-  }
+  static constexpr long kFirstBudget = 4096;
 
   bool Out() {
     if (Tick() || dropped_) return true;
@@ -393,7 +379,20 @@ class Fewest : public Searcher {
     if (known.hi < beta) return known.hi;
     floor = std::max(floor, known.lo);
     if (floor >= beta) return floor;
-    if (!soldiers) Order(b, moves, n);
+    if (!soldiers) {
+      // Soldiers' moves first, then the promoted pieces' own, and last those
+      // that take a promoted piece: the lines to one piece mostly keep the
+      // freest movers to the end (measured on the slowest chess positions).
+      const uint64_t promoted = b.lo | b.hi;
+      BitMove sorted[kMaxMoves];
+      int k = 0;
+      for (int rank = 0; rank < 3; ++rank)
+        for (int i = 0; i < n; ++i) {
+          const int r = (promoted >> moves[i].victim) & 1 ? 2 : (promoted >> moves[i].from) & 1 ? 1 : 0;
+          if (r == rank) sorted[k++] = moves[i];
+        }
+      std::copy(sorted, sorted + n, moves);
+    }
     for (int i = 0; i < n; ++i) {
       const int r = Solve(Play(b, moves[i]), count - 1, beta);
       if (Stopped() || dropped_) return 0;
@@ -407,40 +406,6 @@ class Fewest : public Searcher {
   }
 
  private:
-  // The promoted pieces' moves are ranked: soldiers' moves first, then the
-  // promoted pieces' own, and last those that take a promoted piece (the
-  // lines to one piece mostly keep the freest movers to the end). Within a
-  // rank, moves that leave fewer soldiers without a neighbour come first: a
-  // lone soldier waits for a promoted piece to come by, or for ever. Ties go
-  // in board order in the first attempt and in an order drawn per attempt
-  // after it, so that a dropped attempt is not walked again the same way
-  // (the eight images alone repeat after eight attempts).
-  void Order(const Bits& b, BitMove* moves, int n) const {
-    const uint64_t promoted = b.lo | b.hi;
-    uint32_t key[kMaxMoves];
-    for (int i = 0; i < n; ++i) {
-      const BitMove m = moves[i];
-      const uint32_t rank = (promoted >> m.victim) & 1 ? 2 : (promoted >> m.from) & 1 ? 1 : 0;
-      const Bits c = Play(b, m);
-      const uint32_t lone = uint32_t(__builtin_popcountll(c.occ & ~(c.lo | c.hi) & ~NextTo(c.occ)));
-      const uint32_t tie = attempt_ == 0 ? uint32_t(i)
-                                         : uint32_t(Mix(b.occ ^ uint64_t(attempt_) << 40 ^ uint64_t(m.from) << 6 ^ m.to) & 511);
-      key[i] = ((rank * 64 + lone) << 9 | tie) << 9 | uint32_t(i);
-    }
-    for (int i = 1; i < n; ++i) {
-      const uint32_t k = key[i];
-      const BitMove m = moves[i];
-      int j = i - 1;
-      for (; j >= 0 && key[j] > k; --j) {
-        key[j + 1] = key[j];
-        moves[j + 1] = moves[j];
-      }
-      key[j + 1] = k;
-      moves[j + 1] = m;
-    }
-  }
-
-  int attempt_ = 0;
   Memo memo_;
   long budget_ = 0;
   bool dropped_ = false;

@@ -141,11 +141,6 @@ uint64_t Behind(const Tables& t, uint64_t plane, int d) {
 
 }  // namespace
 
-uint64_t NextTo(uint64_t plane) {
-  const Tables& t = T();
-  return Behind(t, plane, 0) | Behind(t, plane, 1) | Behind(t, plane, 2) | Behind(t, plane, 3);
-}
-
 int GenerateMoves(const Bits& b, BitMove* out) {
   const Tables& t = T();
   // The soldier's jump, for all pieces at once per direction: most pieces

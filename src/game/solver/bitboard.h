@@ -41,9 +41,6 @@ constexpr int kMaxMoves = kHoles * 12;
 // in the order its press lists them. Returns the count written to `out`.
 int GenerateMoves(const Bits& b, BitMove* out);
 
-// The holes next to (one step along a line from) a hole of `plane`.
-uint64_t NextTo(uint64_t plane);
-
 // The mover lands, the victim leaves.
 Bits Play(const Bits& b, BitMove m);
 
