@@ -10,10 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "game/solver/bitboard.h"
 #include "game/solver/book.h"
 #include "game/solver/bounds.h"
@@ -127,33 +123,12 @@ bool PackedKey(const Bits& b, uint64_t* key) {
 class PackedMemo {
  public:
   // Zeroed pages from the system: a page costs memory only once a position
-  // lands on it, and a hint need not clear 16 MB before it starts. On Linux
-  // the pages are large ones (2 MB) where the system offers them: probes land
-  // anywhere in the table, and on small pages nearly every probe also missed
-  // the address cache.
-  explicit PackedMemo(int bits) : mask_((size_t{1} << bits) - 1) {
-    const size_t bytes = (size_t{1} << bits) * sizeof(uint64_t);
-#if defined(__linux__)
-    constexpr size_t kLarge = size_t{2} << 20;
-    mapped_ = bytes + kLarge;
-    map_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map_ == MAP_FAILED) throw std::bad_alloc();
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(map_) + kLarge - 1) & ~(kLarge - 1);
-    slots_ = reinterpret_cast<uint64_t*>(start);
-    madvise(slots_, bytes, MADV_HUGEPAGE);
-#else
-    own_.reset(static_cast<uint64_t*>(std::calloc(bytes, 1)));
-    if (!own_) throw std::bad_alloc();
-    slots_ = own_.get();
-#endif
+  // lands on it, and a hint need not clear 16 MB before it starts.
+  explicit PackedMemo(int bits)
+      : slots_(static_cast<uint64_t*>(std::calloc(size_t{1} << bits, sizeof(uint64_t)))),
+        mask_((size_t{1} << bits) - 1) {
+    if (!slots_) throw std::bad_alloc();
   }
-  ~PackedMemo() {
-#if defined(__linux__)
-    munmap(map_, mapped_);
-#endif
-  }
-  PackedMemo(const PackedMemo&) = delete;
-  PackedMemo& operator=(const PackedMemo&) = delete;
 
   // A bucket is one cache line; asking for it before the moves are listed
   // lets the wait for memory overlap with that work.
@@ -203,14 +178,8 @@ class PackedMemo {
   struct Free {
     void operator()(uint64_t* p) const { std::free(p); }
   };
-  uint64_t* slots_ = nullptr;
+  std::unique_ptr<uint64_t[], Free> slots_;
   size_t mask_;
-#if defined(__linux__)
-  void* map_ = nullptr;
-  size_t mapped_ = 0;
-#else
-  std::unique_ptr<uint64_t[], Free> own_;
-#endif
 };
 
 struct KeyHash {
