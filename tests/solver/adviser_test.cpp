@@ -177,29 +177,42 @@ TEST(AdviserFewest, EqualsBruteForceOnRandomSmallPositions) {
   EXPECT_GT(withMove, 100);
 }
 
-// Crowded boards from played chess games, where most moves are independent
-// of each other and the search skips the second order of a pair: the result
-// and the hinted move's own result against the brute force.
+// Boards of chess games played at random down to 13-16 pieces: crowded, so
+// that most moves are independent of each other and the search skips the
+// second order of a pair, and big enough that it drops attempts and orders
+// the promoted pieces' moves, yet small enough for the brute force. Each
+// answer, its move and a "no move helps" against it.
 TEST(AdviserFewest, EqualsBruteForceOnPlayedChessBoards) {
   std::mt19937 rng(2024);
-  int twoOrMore = 0;
-  for (int game = 0; game < 36; ++game) {
-    Position p = ChessOpening(1000 + game);
-    const int stop = 13 + game % 4;
+  int withMove = 0, twoOrMore = 0, promoted = 0;
+  for (unsigned game = 0; game < 40; ++game) {
+    Position p = ChessOpening(900 + game);
+    const int stop = 13 + int(game % 4);
     while (p.Count() > stop) {
-      const auto legal = LegalMoves(p);
-      if (legal.empty()) break;
-      p = Apply(p, legal[std::uniform_int_distribution<size_t>(0, legal.size() - 1)(rng)], Mode::kChess);
+      const std::vector<Move> moves = LegalMoves(p);
+      if (moves.empty()) break;
+      p = Apply(p, moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)], Mode::kChess);
     }
+    SCOPED_TRACE("game " + std::to_string(game));
+    const rules::Board kinds = p.Kinds();
+    promoted += std::any_of(kinds.begin(), kinds.end(), [](const auto& col) {
+      return std::any_of(col.begin(), col.end(), [](int k) { return k == kJu || k == kMa || k == kPao; });
+    });
     const int want = BruteFewest(p);
     const Hint h = BestMove(p, Mode::kChess);
-    ASSERT_EQ(h.outcome.piecesLeft, want) << "game " << game;
+    ASSERT_EQ(h.outcome.piecesLeft, want);
     if (h.verdict == Verdict::kNoMoveLeft) continue;
+    ++withMove;
     twoOrMore += want >= 2;
-    ASSERT_TRUE(LegalByRules(p, h.move)) << "game " << game;
-    ASSERT_EQ(BruteFewest(Apply(p, h.move, Mode::kChess)), want) << "game " << game;
+    ASSERT_TRUE(LegalByRules(p, h.move));
+    ASSERT_EQ(BruteFewest(Apply(p, h.move, Mode::kChess)), want);
+    if (h.verdict == Verdict::kNoMoveHelps) {
+      for (const Move& m : LegalMoves(p)) EXPECT_EQ(BruteFewest(Apply(p, m, Mode::kChess)), want);
+    }
   }
+  EXPECT_GT(withMove, 20);
   EXPECT_GT(twoOrMore, 3);
+  EXPECT_GT(promoted, 10);
 }
 
 TEST(AdviserFewest, LevelsChangeNoMove) {

@@ -130,6 +130,10 @@ class PackedMemo {
     if (!slots_) throw std::bad_alloc();
   }
 
+  // A bucket is one cache line; asking for it before the moves are listed
+  // lets the wait for memory overlap with that work.
+  void Prefetch(uint64_t key) const { __builtin_prefetch(&slots_[Mix(key) & mask_ & ~size_t{3}]); }
+
   Known Find(uint64_t key) const {
     const size_t base = Mix(key) & mask_ & ~size_t{3};
     for (size_t i = base; i < base + 4; ++i)
@@ -199,6 +203,10 @@ class Memo {
     Name n{};
     n.packed = PackedKey(b, &n.key);
     return n;
+  }
+
+  void Prefetch(Name n) const {
+    if (n.packed) packed_->Prefetch(n.key);
   }
 
   Known Find(const Bits& b, Name n) const {
@@ -357,6 +365,15 @@ class Fewest : public Searcher {
     // The question most asked, one piece or not, settled before the moves
     // are listed: the answer is a floor, which is all the question needs.
     if (soldiers && beta == 2 && count > 2 && OnePieceImpossible(b.occ)) return 2;
+    // Named before the moves are listed, and the table's line asked for, so
+    // that listing them covers the wait for memory. Positions the book or the
+    // last jump settle never reach the table.
+    const bool early = count > 2 && !(soldiers && count >= kBookMinPieces);
+    Memo::Name name{};
+    if (early) {
+      name = Memo::NameOf(b);
+      memo_.Prefetch(name);
+    }
     BitMove moves[kMaxMoves];
     const int n = GenerateMoves(b, moves);
     if (n == 0) return count;
@@ -368,7 +385,7 @@ class Fewest : public Searcher {
     }
     if (soldiers && count >= kBookMinPieces)
       if (const int v = BookValue(CanonicalPlane(b.occ))) return v;
-    const Memo::Name name = Memo::NameOf(b);
+    if (!early) name = Memo::NameOf(b);
     const Known known = memo_.Find(b, name);
     if (known.hi < beta) return known.hi;
     floor = std::max(floor, known.lo);

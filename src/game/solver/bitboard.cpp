@@ -21,6 +21,15 @@ struct Tables {
     int8_t leg, to, victim;
   };
   L horse[kHoles][8];  // -1 in `to` when a cell is off the board
+  // A step along each direction as shifts of the plane: the holes whose
+  // neighbour sits `shift` indices on, one mask per shift (the cross's
+  // columns differ in length, so a sideways step has three).
+  struct Step {
+    int8_t shift;
+    uint64_t from;
+  };
+  Step step[4][4];
+  int8_t steps[4];
   // Plane transform per symmetry, one table per byte of the plane.
   uint64_t sym[kSymmetries][5][256];
   // Footprint by mover and landing: the line between them, both ends in, or
@@ -76,6 +85,17 @@ struct Tables {
             f = (uint64_t{1} << h) | (uint64_t{1} << g) | (uint64_t{1} << leg) | (uint64_t{1} << victim);
         }
       }
+    for (int d = 0; d < 4; ++d) {
+      steps[d] = 0;
+      for (int h = 0; h < kHoles; ++h) {
+        if (rayLen[h][d] == 0) continue;
+        const int shift = ray[h][d][0] - h;
+        int i = 0;
+        while (i < steps[d] && step[d][i].shift != shift) ++i;
+        if (i == steps[d]) step[d][steps[d]++] = {static_cast<int8_t>(shift), 0};
+        step[d][i].from |= uint64_t{1} << h;
+      }
+    }
     for (int s = 0; s < kSymmetries; ++s)
       for (int chunk = 0; chunk < 5; ++chunk)
         for (int v = 0; v < 256; ++v) {
@@ -130,15 +150,40 @@ rules::Board ToBoard(const Bits& b) {
   return out;
 }
 
+namespace {
+
+constexpr uint64_t kHolesMask = (uint64_t{1} << kHoles) - 1;
+
+// The holes whose neighbour along `d` is in `plane`.
+uint64_t Behind(const Tables& t, uint64_t plane, int d) {
+  uint64_t out = 0;
+  for (int i = 0; i < t.steps[d]; ++i) {
+    const Tables::Step& s = t.step[d][i];
+    out |= (s.shift > 0 ? plane >> s.shift : plane << -s.shift) & s.from;
+  }
+  return out;
+}
+
+}  // namespace
+
 int GenerateMoves(const Bits& b, BitMove* out) {
   const Tables& t = T();
+  // The soldier's jump, for all pieces at once per direction: most pieces
+  // have none, and the loop below then passes them by.
+  const uint64_t empty = ~b.occ & kHolesMask;
+  uint64_t jump[4], any = 0;
+  for (int d = 0; d < 4; ++d) {
+    jump[d] = b.occ & Behind(t, b.occ, d) & Behind(t, Behind(t, empty, d), d);
+    any |= jump[d];
+  }
+  const uint64_t promoted = b.lo | b.hi;
+  const uint64_t soldiers = b.occ & ~promoted;
   int n = 0;
   auto jumps = [&](int h) {
     for (int d = 0; d < 4; ++d)
-      if (t.rayLen[h][d] >= 2 && b.Has(t.ray[h][d][0]) && !b.Has(t.ray[h][d][1]))
-        out[n++] = {uint8_t(h), uint8_t(t.ray[h][d][1]), uint8_t(t.ray[h][d][0])};
+      if ((jump[d] >> h) & 1) out[n++] = {uint8_t(h), uint8_t(t.ray[h][d][1]), uint8_t(t.ray[h][d][0])};
   };
-  for (uint64_t rest = b.occ; rest; rest &= rest - 1) {
+  for (uint64_t rest = (any & soldiers) | (b.occ & promoted); rest; rest &= rest - 1) {
     const int h = __builtin_ctzll(rest);
     switch (b.KindAt(h)) {
       case rules::kZu:
