@@ -296,15 +296,6 @@ class Fewest : public Searcher {
  public:
   Fewest(const CancelFlag* cancel, PackedMemo* packed) : Searcher(cancel), memo_(packed) {}
 
-  int Ask(const Bits& b, int count, int beta) {
-    for (int attempt = 0;; ++attempt) {
-      BeginAttempt(attempt);
-      const int r = Solve(Transform(b, attempt % kSymmetries), count, beta);
-      if (Stopped()) return 0;
-      if (!dropped_) return r;
-    }
-  }
-
   // Asks every move of `root` not yet `done` whether it reaches `best` or
   // fewer, in attempts, and tells `answer` each result until it says stop.
   template <class Answer, class Done>
@@ -344,7 +335,6 @@ class Fewest : public Searcher {
     budget_ = kFirstBudget << std::min(attempt, 40);
     dropped_ = false;
   }
-  bool Dropped() const { return dropped_; }
 
  private:
   static constexpr long kFirstBudget = 4096;
