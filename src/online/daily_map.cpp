@@ -54,7 +54,7 @@ void DailyMap::LateUpdate() {
 void DailyMap::GoBack() { eng::Engine::Get().LoadScene(scene::kMainPage); }
 
 void DailyMap::Play() {
-  GameController::SetNextStart({records::DailySeed(day_), {}, /*counted=*/true, /*daily=*/true});
+  GameController::SetNextStart({records::DailySeed(day_), {}, /*counted=*/true, /*daily=*/true, /*replay=*/std::nullopt});
   eng::Engine::Get().LoadScene(scene::kChessMode);
 }
 
