@@ -23,7 +23,7 @@ class DataDirLock {
   Result Take(const std::string& dataDir, std::string& why);
 
  private:
-  int fd_ = -1;
+  [[maybe_unused]] int fd_ = -1;  // the browser build has no lock file
 };
 
 // What a second game on the same data directory tells the player.

@@ -75,7 +75,7 @@ struct GameStart {
   bool daily = false;  // 每日一局: 重新开始 keeps the day's board; never kept for 继续上局
   // A 棋谱 to watch step by step instead of a game to play (its seed and
   // steps, not the two above): nothing can be played, nothing is stored.
-  std::optional<records::Game> replay;
+  std::optional<records::Game> replay{};
 };
 
 // Runs one game scene. It owns the game: the current position and the

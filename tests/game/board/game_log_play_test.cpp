@@ -33,7 +33,9 @@ class GameLogPlayTest : public BoardTest {
 
   void Restart() {
     ASSERT_TRUE(app.Tap("Canvas/RestartButton"));
-    if (app.Visible("Canvas/ConfirmPanel")) ASSERT_TRUE(app.Tap("Canvas/ConfirmPanel/Panel/ConfirmButton"));
+    if (app.Visible("Canvas/ConfirmPanel")) {
+      ASSERT_TRUE(app.Tap("Canvas/ConfirmPanel/Panel/ConfirmButton"));
+    }
   }
 };
 

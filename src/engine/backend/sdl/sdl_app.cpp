@@ -46,7 +46,7 @@ std::map<int, std::function<void(bool)>>& PendingWrites() {
 // Reading the page's clipboard needs a permission a frame loop cannot wait
 // for; the page asks for the text instead.
 EM_JS(char*, zorvat_clipboard_ask, (const char* question), {
-  var t = window.prompt(UTF8ToString(question), '');
+  var t = window.prompt(UTF8ToString(question), "");
   if (t === null) return 0;
   var n = lengthBytesUTF8(t) + 1;
   var p = _malloc(n);
