@@ -47,7 +47,16 @@ unpack() {
   echo "$dir"
 }
 
-# True when library $1 was built from $2 with these flags and this compiler.
+# Our changes to a library's source: tools/web/patches/<source package>-*.patch.
+PATCHES=$(cd "$(dirname "$0")" && pwd)/patches
+# Prints "+" and a hash of them, or nothing for a library we take as it is.
+patches_of() {
+  local list=("$PATCHES/$1"-*.patch)
+  [[ -f ${list[0]} ]] || return 0
+  echo "+$(cat "${list[@]}" | sha256sum | cut -c1-16)"
+}
+
+# True when library $1 was built from $2 (with its patches) with these flags and this compiler.
 fresh() { [[ -f $PREFIX/.stamp-$1 && $(cat "$PREFIX/.stamp-$1") == "$2|$FLAGS|$EMCC_VERSION" ]]; }
 stamp() { echo "$2|$FLAGS|$EMCC_VERSION" >"$PREFIX/.stamp-$1"; }
 
@@ -68,8 +77,11 @@ CMAKE_COMMON=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFI
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS")
 
 build_sdl2() {
-  local s=$1 b=$WORK/sdl2
-  rm -rf "$b"
+  local s=$WORK/sdl2-src b=$WORK/sdl2
+  rm -rf "$b" "$s"
+  # Debian's source with our patches, in a copy: the unpacked tree stays as it came.
+  cp -a "$1" "$s"
+  for p in "$PATCHES"/libsdl2-*.patch; do [[ -f $p ]] && patch -s -d "$s" -p1 <"$p"; done
   # Only what the game uses: video, events, timers, audio, threads.
   emcmake cmake -S "$s" -B "$b" "${CMAKE_COMMON[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_THREADS=ON -DSDL_PTHREADS=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF \
@@ -138,12 +150,13 @@ for entry in libsdl2:sdl2 freetype:freetype harfbuzz:harfbuzz libsdl2-ttf:sdl2_t
              libsdl2-mixer:sdl2_mixer sqlite3:sqlite; do
   pkg=${entry%%:*} name=${entry##*:}
   dir=$(unpack "$pkg")
-  if fresh "$name" "$(basename "$dir")"; then
+  made_from="$(basename "$dir")$(patches_of "$pkg")"
+  if fresh "$name" "$made_from"; then
     say "$name cached ($(basename "$dir"))"
     continue
   fi
   timed "$name" "build_$name" "$dir"
-  stamp "$name" "$(basename "$dir")"
+  stamp "$name" "$made_from"
 done
 say "all in $PREFIX ($((SECONDS - total0)) s)"
 # nlohmann/json is headers only: Debian's copy serves the web build as it is.

@@ -6,7 +6,7 @@
 # archive the system already uses, so `apt-get source` finds the libraries.
 set -euo pipefail
 
-PACKAGES=(emscripten binaryen brotli fonttools dpkg-dev build-essential tcl cmake ninja-build pkg-config python3 fonts-noto-cjk
+PACKAGES=(emscripten binaryen brotli fonttools dpkg-dev patch build-essential tcl cmake ninja-build pkg-config python3 fonts-noto-cjk
           nlohmann-json3-dev chromium nodejs npm)
 
 SUDO=()

@@ -68,6 +68,14 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontL
     SetMaxTextureSize(info.max_texture_width, info.max_texture_height);
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
+  if (!software_) {
+    white_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    const uint32_t texel = 0xffffffffu;
+    if (white_ && SDL_UpdateTexture(white_, nullptr, &texel, 4) != 0) {
+      SDL_DestroyTexture(white_);
+      white_ = nullptr;
+    }
+  }
   // Until told otherwise the screen is the whole output, pixel for pixel.
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(r_, &ow, &oh);
@@ -76,6 +84,21 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontL
 
 DrawListRenderer::~DrawListRenderer() {
   for (auto& [id, e] : images_) SDL_DestroyTexture(e.tex);
+  if (white_) SDL_DestroyTexture(white_);
+}
+
+void DrawListRenderer::FillSolid(const SDL_FRect& dst, const SDL_Color& c, bool blend) {
+  const SDL_BlendMode mode = blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+  if (!white_) {
+    SDL_SetRenderDrawBlendMode(r_, mode);
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(r_, &dst);
+    return;
+  }
+  SDL_SetTextureBlendMode(white_, mode);
+  SDL_SetTextureColorMod(white_, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(white_, c.a);
+  SDL_RenderCopyF(r_, white_, nullptr, &dst);
 }
 
 Fit FitScreen(int lw, int lh, int ow, int oh, Insets k) {
@@ -372,9 +395,7 @@ void DrawListRenderer::DrawItems(const DrawList& list, const Rect* area) {
     SDL_Rect sr = OuterRect(*area);
     SDL_RenderSetClipRect(r_, &sr);
     if (list.items.empty() || !CoversScreen(list.items.front())) {
-      SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(r_, 22, 16, 12, 255);
-      SDL_RenderFillRect(r_, &sr);
+      FillSolid({float(sr.x), float(sr.y), float(sr.w), float(sr.h)}, {22, 16, 12, 255}, false);
     }
   } else {
     SDL_RenderSetClipRect(r_, nullptr);
@@ -404,9 +425,7 @@ void DrawListRenderer::DrawQuad(const DrawItem& d, const ImagePtr& img) {
   if (d.dest.w <= 0 || d.dest.h <= 0 || d.color.a <= 0) return;
   SDL_FRect dst{d.dest.x, d.dest.y, d.dest.w, d.dest.h};
   if (!d.image) {
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(r_, U8(d.color.r), U8(d.color.g), U8(d.color.b), U8(d.color.a));
-    SDL_RenderFillRectF(r_, &dst);
+    FillSolid(dst, {U8(d.color.r), U8(d.color.g), U8(d.color.b), U8(d.color.a)}, true);
     return;
   }
   bool opaque = false;
@@ -593,8 +612,8 @@ void DrawListRenderer::DrawRibbon(const DrawItem& d) {
     float hw = d.widths[i];
     const Color& c = d.colors[i];
     SDL_Color sc{U8(c.r), U8(c.g), U8(c.b), U8(c.a)};
-    v.push_back({{d.points[i].x + nx * hw, d.points[i].y + ny * hw}, sc, {0, 0}});
-    v.push_back({{d.points[i].x - nx * hw, d.points[i].y - ny * hw}, sc, {0, 0}});
+    v.push_back({{d.points[i].x + nx * hw, d.points[i].y + ny * hw}, sc, {0.5f, 0.5f}});
+    v.push_back({{d.points[i].x - nx * hw, d.points[i].y - ny * hw}, sc, {0.5f, 0.5f}});
   }
   std::vector<int> idx;
   idx.reserve((n - 1) * 6);
@@ -603,7 +622,12 @@ void DrawListRenderer::DrawRibbon(const DrawItem& d) {
     idx.insert(idx.end(), {l0, r0, l1, r0, r1, l1});
   }
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(r_, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+  if (white_) {
+    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(white_, 255, 255, 255);
+    SDL_SetTextureAlphaMod(white_, 255);
+  }
+  SDL_RenderGeometry(r_, white_, v.data(), int(v.size()), idx.data(), int(idx.size()));
 }
 
 void DrawListRenderer::PushClip(const Rect& r) {

@@ -15,6 +15,8 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_FRect;
+struct SDL_Color;
 
 namespace eng::sdl {
 
@@ -138,6 +140,11 @@ class DrawListRenderer {
   std::map<std::tuple<uint64_t, int, int>, ScaledEntry> scaled_;
   std::unordered_map<uint64_t, std::pair<int, int>> lastSize_;  // last device size asked per image
   bool software_ = false;
+  // One white texel: on a GPU, solid shapes are drawn through the pictures'
+  // own shader program, so the first frame compiles one program, not two
+  // (each compile holds a browser page). None for the software renderer.
+  SDL_Texture* white_ = nullptr;
+  void FillSolid(const SDL_FRect& dst, const SDL_Color& c, bool blend);
   std::vector<Rect> clips_;
   const Rect* area_ = nullptr;  // the repainted rectangle: the outermost clip
 

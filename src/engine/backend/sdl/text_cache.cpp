@@ -105,6 +105,14 @@ const TextCache::Entry* TextCache::Get(const DrawItem& d, uint32_t rgb, float sc
 }
 
 const TextCache::Entry* TextCache::Store(Key key, SDL_Surface* surf, Entry e) {
+  // In the pictures' byte order, so that texts and pictures share one
+  // shader program on a GPU (another would be compiled for the first text).
+  if (surf->format->format != SDL_PIXELFORMAT_RGBA32) {
+    if (SDL_Surface* same = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGBA32, 0)) {
+      SDL_FreeSurface(surf);
+      surf = same;
+    }
+  }
   SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, surf);
   e.bytes = size_t(surf->w) * surf->h * 4;
   SDL_FreeSurface(surf);
