@@ -323,7 +323,9 @@ struct Sleep {
 // differs per position. So a question is asked in attempts with a growing
 // budget of positions, each walking another of the board's eight images in
 // its own order; an attempt over its budget is dropped, and what it proved
-// stays in the table, which holds every image under one key.
+// stays in the table, which holds every image under one key. The budget is
+// each move's own: one move whose answer is costly does not use up the
+// attempt of the moves after it.
 class Fewest : public Searcher {
  public:
   Fewest(const CancelFlag* cancel, PackedMemo* packed) : Searcher(cancel), memo_(packed) {}
@@ -338,7 +340,6 @@ class Fewest : public Searcher {
       for (int i = 0; i < n; ++i) order[i] = i;
       if (attempt > 0)
         for (int i = n - 1; i > 0; --i) std::swap(order[i], order[Mix(uint64_t(attempt) * 31 + i) % uint64_t(i + 1)]);
-      BeginAttempt(attempt);
       bool settled = true;
       const int sym = attempt % kSymmetries;
       for (int i : order) {
@@ -350,6 +351,7 @@ class Fewest : public Searcher {
           if (failed[k] && (Footprint(moves[k]) & fp) == 0)
             sleep.Add({TransformPlane(Footprint(moves[k]), sym), uint8_t(MapHole(moves[k].from, sym)),
                        uint8_t(MapHole(moves[k].to, sym))});
+        BeginAttempt(attempt);
         const int r = Solve(Transform(Play(root, moves[i]), sym), count - 1, best + 1, sleep);
         if (Stopped()) return;
         if (dropped_) {
