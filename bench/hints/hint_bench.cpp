@@ -76,7 +76,7 @@ struct Options {
   size_t checkCap = 4'000'000;
   int slowest = 10;
   int first = 0;     // games first .. first + games - 1, to run a mode in parts
-  std::string dump;  // one line per hint: wall ms, cpu ms, verdict, pieces, board
+  std::string dump;  // one line per hint: wall ms, cpu ms, verdict, pieces, board, positions searched
   std::string full;  // every normal-mode position valued, from zorvat_make_book
 };
 
@@ -362,7 +362,9 @@ int Run(const Options& o) {
       ++hints;
       peakBytes = std::max(peakBytes, t.peakBytes);
       samples.push_back({t.ms, t.cpuMs, Notation(p), p.Count(), t.hint});
-      if (dump) std::fprintf(dump, "%.3f %.3f %d %d %s\n", t.ms, t.cpuMs, int(t.hint.verdict), p.Count(), Notation(p).c_str());
+      if (dump)
+        std::fprintf(dump, "%.3f %.3f %d %d %s %ld\n", t.ms, t.cpuMs, int(t.hint.verdict), p.Count(), Notation(p).c_str(),
+                     t.hint.positions);
       if (t.hint.verdict == solver::Verdict::kCancelled) {
         ++gaveUp;
         gameGaveUp = true;

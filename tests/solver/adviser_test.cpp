@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/board/rules.h"
@@ -213,6 +215,41 @@ TEST(AdviserFewest, EqualsBruteForceOnPlayedChessBoards) {
   EXPECT_GT(withMove, 20);
   EXPECT_GT(twoOrMore, 3);
   EXPECT_GT(promoted, 10);
+}
+
+// While one search holds the table the hints share, a second one at the same
+// time works on a small table of its own, where newcomers push out most of
+// what it learns; its answers must not change.
+TEST(AdviserFewest, ASecondSearchAtOnceAnswersExactlyOnItsOwnTable) {
+  // Seconds of search, the slowest chess board known.
+  const Position slow = Position::FromDiagram("--o.o--/--o..--/oooP..o/ooooJMo/ooo.o.o/--o.o--/--ooo--");
+  CancelFlag flag{false};
+  auto holder = std::async(std::launch::async, [&] { return BestMove(slow, Mode::kChess, &flag); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::mt19937 rng(77);
+  long searched = 0;
+  for (unsigned game = 0; game < 12; ++game) {
+    Position p = ChessOpening(3000 + game);
+    const int stop = 15 + int(game % 3);
+    while (p.Count() > stop) {
+      const std::vector<Move> moves = LegalMoves(p);
+      if (moves.empty()) break;
+      p = Apply(p, moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)], Mode::kChess);
+    }
+    SCOPED_TRACE("game " + std::to_string(game));
+    const int want = BruteFewest(p);
+    const Hint h = BestMove(p, Mode::kChess);
+    searched += h.positions;
+    ASSERT_EQ(h.outcome.piecesLeft, want);
+    if (h.verdict == Verdict::kNoMoveLeft) continue;
+    ASSERT_TRUE(LegalByRules(p, h.move));
+    ASSERT_EQ(BruteFewest(Apply(p, h.move, Mode::kChess)), want);
+  }
+  flag = true;
+  // Still searching, so the boards above never had the shared table.
+  EXPECT_EQ(holder.get().verdict, Verdict::kCancelled);
+  // Far more positions than the small table has room for.
+  EXPECT_GT(searched, 1L << 17);
 }
 
 TEST(AdviserFewest, LevelsChangeNoMove) {

@@ -114,71 +114,103 @@ bool PackedKey(const Bits& b, uint64_t* key) {
   return true;
 }
 
-// A fixed table of one word per position: the key and the two bounds. Every
-// entry is a proven fact, so losing one to a newcomer costs time, never the
-// answer. A newcomer always gets in (else a table full of earlier hints'
-// positions would leave the current search nowhere to write); within its
-// bucket the position with the fewest pieces, the smallest search behind
-// it, makes room.
+// A fixed table of one word per position. Every entry is a proven fact, so
+// losing one to a newcomer costs time, never the answer. A newcomer always
+// gets in (else a table full of earlier hints' positions would leave the
+// current search nowhere to write); within its bucket the entry with the
+// smallest search behind it makes room, so the large proofs, the costly ones
+// to redo, stay.
+//
+// The key is first mixed by a bijection of its 51 bits; the low bits of the
+// mix pick the bucket, so only the rest need be stored, which leaves room in
+// the word for the size of the search.
 class PackedMemo {
  public:
   // Zeroed pages from the system: a page costs memory only once a position
-  // lands on it, and a hint need not clear 16 MB before it starts.
+  // lands on it, and a hint need not clear 16 MB before it starts. One more
+  // line, so the buckets can start on a line of their own.
   explicit PackedMemo(int bits)
-      : slots_(static_cast<uint64_t*>(std::calloc(size_t{1} << bits, sizeof(uint64_t)))),
-        mask_((size_t{1} << bits) - 1) {
-    if (!slots_) throw std::bad_alloc();
+      : raw_(static_cast<uint64_t*>(std::calloc((size_t{1} << bits) + kWays, sizeof(uint64_t)))),
+        indexBits_(bits - kWayBits),
+        mask_((size_t{1} << indexBits_) - 1) {
+    if (!raw_) throw std::bad_alloc();
+    slots_ = reinterpret_cast<uint64_t*>((reinterpret_cast<uintptr_t>(raw_.get()) + 63) & ~uintptr_t{63});
   }
 
   // A bucket is one cache line; asking for it before the moves are listed
   // lets the wait for memory overlap with that work.
-  void Prefetch(uint64_t key) const { __builtin_prefetch(&slots_[Mix(key) & mask_ & ~size_t{3}]); }
+  void Prefetch(uint64_t key) const { __builtin_prefetch(Bucket(Scramble(key))); }
 
   Known Find(uint64_t key) const {
-    const size_t base = Mix(key) & mask_ & ~size_t{3};
-    for (size_t i = base; i < base + 4; ++i)
-      if ((slots_[i] & kKeyMask) == key && slots_[i] != 0) return Unpack(slots_[i]);
+    const uint64_t v = Scramble(key);
+    const uint64_t rest = v >> indexBits_;
+    const uint64_t* b = Bucket(v);
+    for (int i = 0; i < kWays; ++i)
+      if ((b[i] & kRestMask) == rest && b[i] != 0) return Unpack(b[i]);
     return {};
   }
 
-  // What is known already stays known: the bounds only narrow.
-  void Store(uint64_t key, Known k) {
-    const size_t base = Mix(key) & mask_ & ~size_t{3};
-    size_t victim = base;
-    int victimPieces = 99;
-    for (size_t i = base; i < base + 4; ++i) {
-      if (slots_[i] != 0 && (slots_[i] & kKeyMask) == key) {
-        const Known old = Unpack(slots_[i]);
-        slots_[i] = Pack(key, {std::max(old.lo, k.lo), std::min(old.hi, k.hi)});
+  // What is known already stays known: the bounds only narrow. `work` is
+  // the positions the search behind the fact took.
+  void Store(uint64_t key, Known k, long work) {
+    const uint64_t v = Scramble(key);
+    const uint64_t rest = v >> indexBits_;
+    uint64_t* b = Bucket(v);
+    const int size = SizeClass(work);
+    int victim = 0, victimSize = 99;
+    for (int i = 0; i < kWays; ++i) {
+      if (b[i] == 0) {
+        b[i] = Pack(rest, k, size);
         return;
       }
-    }
-    const uint64_t entry = Pack(key, k);
-    for (size_t i = base; i < base + 4; ++i) {
-      if (slots_[i] == 0) {
-        slots_[i] = entry;
+      if ((b[i] & kRestMask) == rest) {
+        const Known old = Unpack(b[i]);
+        b[i] = Pack(rest, {std::max(old.lo, k.lo), std::min(old.hi, k.hi)}, std::max(size, SizeOf(b[i])));
         return;
       }
-      const int pieces = __builtin_popcountll(slots_[i] & kHolesMask);
-      if (pieces < victimPieces) {
+      if (SizeOf(b[i]) < victimSize) {
         victim = i;
-        victimPieces = pieces;
+        victimSize = SizeOf(b[i]);
       }
     }
-    slots_[victim] = entry;
+    b[victim] = Pack(rest, k, size);
   }
-
 
  private:
-  static uint64_t Pack(uint64_t key, Known k) {
-    return key | uint64_t(k.lo) << kKeyBits | uint64_t(k.hi) << (kKeyBits + 6);
+  static constexpr int kWayBits = 3;
+  static constexpr int kWays = 1 << kWayBits;  // eight words: one cache line
+  // The rest of the mixed key for the smallest table, the private one.
+  static constexpr int kRestBits = kKeyBits - 13;
+  static constexpr uint64_t kRestMask = (uint64_t{1} << kRestBits) - 1;
+  static constexpr int kLoShift = kRestBits, kHiShift = kRestBits + 6, kSizeShift = kRestBits + 12;
+
+  // Odd multipliers and shifts below the width keep it a bijection, so two
+  // keys of one bucket never share the rest.
+  static uint64_t Scramble(uint64_t key) {
+    uint64_t v = key;
+    v ^= v >> 26;
+    v = (v * 0xff51afd7ed558ccdULL) & kKeyMask;
+    v ^= v >> 25;
+    v = (v * 0xc4ceb9fe1a85ec53ULL) & kKeyMask;
+    return v ^ (v >> 26);
   }
-  static Known Unpack(uint64_t e) { return {int((e >> kKeyBits) & 63), int((e >> (kKeyBits + 6)) & 63)}; }
+  uint64_t* Bucket(uint64_t v) const { return slots_ + ((v & mask_) << kWayBits); }
+
+  // The search's size to a factor of two, in five bits.
+  static int SizeClass(long work) { return std::min(31, 63 - __builtin_clzll(uint64_t(work) | 1)); }
+  static int SizeOf(uint64_t e) { return int((e >> kSizeShift) & 31); }
+
+  static uint64_t Pack(uint64_t rest, Known k, int size) {
+    return rest | uint64_t(k.lo) << kLoShift | uint64_t(k.hi) << kHiShift | uint64_t(size) << kSizeShift;
+  }
+  static Known Unpack(uint64_t e) { return {int((e >> kLoShift) & 63), int((e >> kHiShift) & 63)}; }
 
   struct Free {
     void operator()(uint64_t* p) const { std::free(p); }
   };
-  std::unique_ptr<uint64_t[], Free> slots_;
+  std::unique_ptr<uint64_t[], Free> raw_;
+  uint64_t* slots_;
+  int indexBits_;
   size_t mask_;
 };
 
@@ -215,8 +247,8 @@ class Memo {
     return it == wide_.end() ? Known{} : it->second;
   }
 
-  void Store(const Bits& b, Name n, Known k) {
-    if (n.packed) return packed_->Store(n.key, k);
+  void Store(const Bits& b, Name n, Known k, long work) {
+    if (n.packed) return packed_->Store(n.key, k, work);
     if (wide_.size() >= kWideEntries) wide_.clear();
     Known& old = wide_[Canonical(b)];
     old = {std::max(old.lo, k.lo), std::min(old.hi, k.hi)};
@@ -291,7 +323,9 @@ struct Sleep {
 // differs per position. So a question is asked in attempts with a growing
 // budget of positions, each walking another of the board's eight images in
 // its own order; an attempt over its budget is dropped, and what it proved
-// stays in the table, which holds every image under one key.
+// stays in the table, which holds every image under one key. The budget is
+// each move's own: one move whose answer is costly does not use up the
+// attempt of the moves after it.
 class Fewest : public Searcher {
  public:
   Fewest(const CancelFlag* cancel, PackedMemo* packed) : Searcher(cancel), memo_(packed) {}
@@ -306,7 +340,6 @@ class Fewest : public Searcher {
       for (int i = 0; i < n; ++i) order[i] = i;
       if (attempt > 0)
         for (int i = n - 1; i > 0; --i) std::swap(order[i], order[Mix(uint64_t(attempt) * 31 + i) % uint64_t(i + 1)]);
-      BeginAttempt(attempt);
       bool settled = true;
       const int sym = attempt % kSymmetries;
       for (int i : order) {
@@ -318,6 +351,7 @@ class Fewest : public Searcher {
           if (failed[k] && (Footprint(moves[k]) & fp) == 0)
             sleep.Add({TransformPlane(Footprint(moves[k]), sym), uint8_t(MapHole(moves[k].from, sym)),
                        uint8_t(MapHole(moves[k].to, sym))});
+        BeginAttempt(attempt);
         const int r = Solve(Transform(Play(root, moves[i]), sym), count - 1, best + 1, sleep);
         if (Stopped()) return;
         if (dropped_) {
@@ -351,6 +385,7 @@ class Fewest : public Searcher {
   int Solve(const Bits& b, int count, int beta, const Sleep& sleep) {
     if (count <= 1) return count;
     if (Out()) return 0;
+    const long start = Positions();
     const bool soldiers = (b.lo | b.hi) == 0;
     // The question most asked, one piece or not, settled before the moves
     // are listed: the answer is a floor, which is all the question needs.
@@ -412,12 +447,12 @@ class Fewest : public Searcher {
       const int r = Solve(Play(b, moves[i]), count - 1, beta, next);
       if (Stopped() || dropped_) return 0;
       if (r < beta) {
-        memo_.Store(b, name, {floor, r});
+        memo_.Store(b, name, {floor, r}, Positions() - start);
         return r;
       }
       failed.Add({fp, moves[i].from, moves[i].to});
     }
-    memo_.Store(b, name, {beta, kUnknownHi});
+    memo_.Store(b, name, {beta, kUnknownHi}, Positions() - start);
     return beta;
   }
 
