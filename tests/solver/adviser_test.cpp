@@ -179,6 +179,18 @@ TEST(AdviserFewest, EqualsBruteForceOnRandomSmallPositions) {
   EXPECT_GT(withMove, 100);
 }
 
+// The chess opening of `seed` played at random down to `stop` pieces, or to
+// where no move is left.
+Position PlayedChessBoard(unsigned seed, int stop, std::mt19937& rng) {
+  Position p = ChessOpening(seed);
+  while (p.Count() > stop) {
+    const std::vector<Move> moves = LegalMoves(p);
+    if (moves.empty()) break;
+    p = Apply(p, moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)], Mode::kChess);
+  }
+  return p;
+}
+
 // Boards of chess games played at random down to 13-16 pieces: crowded, so
 // that most moves are independent of each other and the search skips the
 // second order of a pair, and big enough that it drops attempts and orders
@@ -188,13 +200,7 @@ TEST(AdviserFewest, EqualsBruteForceOnPlayedChessBoards) {
   std::mt19937 rng(2024);
   int withMove = 0, twoOrMore = 0, promoted = 0;
   for (unsigned game = 0; game < 40; ++game) {
-    Position p = ChessOpening(900 + game);
-    const int stop = 13 + int(game % 4);
-    while (p.Count() > stop) {
-      const std::vector<Move> moves = LegalMoves(p);
-      if (moves.empty()) break;
-      p = Apply(p, moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)], Mode::kChess);
-    }
+    const Position p = PlayedChessBoard(900 + game, 13 + int(game % 4), rng);
     SCOPED_TRACE("game " + std::to_string(game));
     const rules::Board kinds = p.Kinds();
     promoted += std::any_of(kinds.begin(), kinds.end(), [](const auto& col) {
@@ -229,13 +235,7 @@ TEST(AdviserFewest, ASecondSearchAtOnceAnswersExactlyOnItsOwnTable) {
   std::mt19937 rng(77);
   long searched = 0;
   for (unsigned game = 0; game < 12; ++game) {
-    Position p = ChessOpening(3000 + game);
-    const int stop = 15 + int(game % 3);
-    while (p.Count() > stop) {
-      const std::vector<Move> moves = LegalMoves(p);
-      if (moves.empty()) break;
-      p = Apply(p, moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)], Mode::kChess);
-    }
+    const Position p = PlayedChessBoard(3000 + game, 15 + int(game % 3), rng);
     SCOPED_TRACE("game " + std::to_string(game));
     const int want = BruteFewest(p);
     const Hint h = BestMove(p, Mode::kChess);
