@@ -97,12 +97,11 @@ function(zorvat_web_site target)
     COMMENT "Writing the manifest and the service worker" VERBATIM)
   add_custom_target(zorvat_web_offline ALL DEPENDS "${_site}/sw.js" "${_site}/manifest.webmanifest")
   target_link_options(${target} PRIVATE
-    # The threads' six workers are made at the start, but main() does not
-    # wait for them to load the module (70-90 ms on a warm start): a thread
-    # started meanwhile runs once its worker is in, and the first frame
-    # waits only for what it draws.
+    # main() waits for the six workers to load the module: a thread started
+    # before its worker is in would begin only once the page's thread has
+    # handled the worker's answer, after the first frame, and the page's
+    # thread would draw the warm-up's pictures itself.
     "SHELL:-s PTHREAD_POOL_SIZE=6"
-    "SHELL:-s PTHREAD_POOL_DELAY_LOAD=1"
     # The adviser's table grows to 192 MB in long searches, so the memory
     # grows; a fixed heap that large would be asked of every phone at the
     # start. emcc warns that JavaScript then reads the heap through checked
