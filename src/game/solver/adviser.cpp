@@ -6,6 +6,7 @@
 #include <new>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -133,6 +134,9 @@ class PackedMemo {
       : raw_(static_cast<uint64_t*>(std::calloc((size_t{1} << bits) + kWays, sizeof(uint64_t)))),
         indexBits_(bits - kWayBits),
         mask_((size_t{1} << indexBits_) - 1) {
+    // A smaller table would need more of each key than a word keeps, and
+    // two positions could then pass for one.
+    if (indexBits_ < kKeyBits - kRestBits) throw std::invalid_argument("adviser table smaller than its keys allow");
     if (!raw_) throw std::bad_alloc();
     slots_ = reinterpret_cast<uint64_t*>((reinterpret_cast<uintptr_t>(raw_.get()) + 63) & ~uintptr_t{63});
   }
