@@ -102,9 +102,9 @@ function(zorvat_web_site target)
     # handled the worker's answer, after the first frame, and the page's
     # thread would draw the warm-up's pictures itself.
     "SHELL:-s PTHREAD_POOL_SIZE=6"
-    # The adviser's table grows to 192 MB in long searches, so the memory
-    # grows; a fixed heap that large would be asked of every phone at the
-    # start. emcc warns that JavaScript then reads the heap through checked
+    # The heap grows when it must (the adviser's 16 MB table and its
+    # searchers' stacks come with the first hint); a fixed heap for every
+    # case would be asked of every phone at the start. emcc warns that JavaScript then reads the heap through checked
     # views: ours reads it only at calls into the page (audio, GL uploads,
     # the files), where that costs nothing that shows.
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"

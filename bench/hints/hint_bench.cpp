@@ -4,6 +4,8 @@
 //       [--position NOTATION]  (one position, rows from y = 6 down, "-./oJMP")
 //       [--positions FILE]     (each line of a file like slow_positions.txt)
 //       [--first N] [--dump FILE]  (games N.., and every hint's time to a file)
+//       [--threads N]      (searchers per hint in modes 1 and 2; cpu is the
+//                           calling thread's alone)
 //       [--full FULL.bin]  (zorvat_make_book's whole normal game: checks every
 //                           normal answer instead of a sample)
 // Plays uniform random legal moves (chess openings and endless refills and
@@ -35,6 +37,7 @@
 
 namespace {
 std::atomic<long> gLive{0}, gPeak{0};
+int gThreads = 1;
 
 void Count(long delta) {
   const long now = gLive.fetch_add(delta, std::memory_order_relaxed) + delta;
@@ -229,7 +232,7 @@ class Watchdog {
     Timed t;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ThreadCpuMs();
-    t.hint = solver::BestMove(p, mode, &flag);
+    t.hint = solver::BestMove(p, mode, &flag, gThreads);
     t.cpuMs = ThreadCpuMs() - cpuStart;
     t.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     t.peakBytes = gPeak.load() - before;
@@ -442,6 +445,8 @@ int main(int argc, char** argv) {
       one = v;
     else if (k == "--positions")
       file = v;
+    else if (k == "--threads")
+      gThreads = std::max(1, std::stoi(v));
     else if (k == "--slowest")
       o.slowest = std::stoi(v);
     else {

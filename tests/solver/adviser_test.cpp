@@ -195,7 +195,8 @@ Position PlayedChessBoard(unsigned seed, int stop, std::mt19937& rng) {
 // that most moves are independent of each other and the search skips the
 // second order of a pair, and big enough that it drops attempts and orders
 // the promoted pieces' moves, yet small enough for the brute force. Each
-// answer, its move and a "no move helps" against it.
+// answer, its move and a "no move helps" against it, with one searcher and
+// with four on the one table.
 TEST(AdviserFewest, EqualsBruteForceOnPlayedChessBoards) {
   std::mt19937 rng(2024);
   int withMove = 0, twoOrMore = 0, promoted = 0;
@@ -207,15 +208,18 @@ TEST(AdviserFewest, EqualsBruteForceOnPlayedChessBoards) {
       return std::any_of(col.begin(), col.end(), [](int k) { return k == kJu || k == kMa || k == kPao; });
     });
     const int want = BruteFewest(p);
-    const Hint h = BestMove(p, Mode::kChess);
-    ASSERT_EQ(h.outcome.piecesLeft, want);
-    if (h.verdict == Verdict::kNoMoveLeft) continue;
-    ++withMove;
-    twoOrMore += want >= 2;
-    ASSERT_TRUE(LegalByRules(p, h.move));
-    ASSERT_EQ(BruteFewest(Apply(p, h.move, Mode::kChess)), want);
-    if (h.verdict == Verdict::kNoMoveHelps) {
-      for (const Move& m : LegalMoves(p)) EXPECT_EQ(BruteFewest(Apply(p, m, Mode::kChess)), want);
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::to_string(threads) + " searchers");
+      const Hint h = BestMove(p, Mode::kChess, nullptr, threads);
+      ASSERT_EQ(h.outcome.piecesLeft, want);
+      if (h.verdict == Verdict::kNoMoveLeft) continue;
+      withMove += threads == 1;
+      twoOrMore += threads == 1 && want >= 2;
+      ASSERT_TRUE(LegalByRules(p, h.move));
+      ASSERT_EQ(BruteFewest(Apply(p, h.move, Mode::kChess)), want);
+      if (h.verdict == Verdict::kNoMoveHelps) {
+        for (const Move& m : LegalMoves(p)) EXPECT_EQ(BruteFewest(Apply(p, m, Mode::kChess)), want);
+      }
     }
   }
   EXPECT_GT(withMove, 20);
@@ -434,6 +438,18 @@ TEST(AdviserCancel, AFlagSetDuringTheSearchEndsIt) {
   EXPECT_EQ(h.verdict, Verdict::kCancelled);
   const Hint again = BestMove(Position::FromKinds(b), Mode::kNormal, &flag);
   EXPECT_EQ(again.verdict, Verdict::kCancelled);
+}
+
+// With helpers the flag stops every searcher: the call returns, cancelled,
+// long before the seconds this board takes.
+TEST(AdviserCancel, AFlagEndsEverySearcher) {
+  const Position slow = Position::FromDiagram("--o.o--/--o..--/oooP..o/ooooJMo/ooo.o.o/--o.o--/--ooo--");
+  CancelFlag flag{false};
+  auto result = std::async(std::launch::async, [&] { return BestMove(slow, Mode::kChess, &flag, 4); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  flag = true;
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  EXPECT_EQ(result.get().verdict, Verdict::kCancelled);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "game/board/hint_control.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,17 @@ constexpr const char* kCaption = "提示";
 constexpr const char* kThinkingCaption = "思考中";
 constexpr const char* kThinkingLine = "启禀主公，容臣思量片刻……";
 constexpr const char* kGaveUpLine = "启禀主公，此局变化太多，臣一时算不尽，请主公自行定夺";
+
+// The player waits on a hint, so it may have the machine's cores; the
+// browser's pool has six workers, of which the cloud queue keeps one.
+int Searchers() {
+#ifdef __EMSCRIPTEN__
+  constexpr unsigned kMost = 4;
+#else
+  constexpr unsigned kMost = 8;
+#endif
+  return int(std::clamp(std::thread::hardware_concurrency(), 1u, kMost));
+}
 
 std::string Glyph(int kind) {
   const PieceKind* k = FindKind(kind);
@@ -113,7 +125,7 @@ void HintControl::Ask() {
     const auto start = std::chrono::steady_clock::now();
     solver::Hint h;
     try {
-      h = solver::BestMove(position, mode, cancel.get());
+      h = solver::BestMove(position, mode, cancel.get(), Searchers());
     } catch (const std::exception&) {
       h.verdict = solver::Verdict::kCancelled;  // out of memory: the adviser gives up
     }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -149,8 +151,10 @@ class PackedMemo {
     const uint64_t v = Scramble(key);
     const uint64_t rest = v >> indexBits_;
     const uint64_t* b = Bucket(v);
-    for (int i = 0; i < kWays; ++i)
-      if ((b[i] & kRestMask) == rest && b[i] != 0) return Unpack(b[i]);
+    for (int i = 0; i < kWays; ++i) {
+      const uint64_t e = Load(b[i]);
+      if ((e & kRestMask) == rest && e != 0) return Unpack(e);
+    }
     return {};
   }
 
@@ -163,21 +167,22 @@ class PackedMemo {
     const int size = SizeClass(work);
     int victim = 0, victimSize = 99;
     for (int i = 0; i < kWays; ++i) {
-      if (b[i] == 0) {
-        b[i] = Pack(rest, k, size);
+      const uint64_t e = Load(b[i]);
+      if (e == 0) {
+        Save(b[i], Pack(rest, k, size));
         return;
       }
-      if ((b[i] & kRestMask) == rest) {
-        const Known old = Unpack(b[i]);
-        b[i] = Pack(rest, {std::max(old.lo, k.lo), std::min(old.hi, k.hi)}, std::max(size, SizeOf(b[i])));
+      if ((e & kRestMask) == rest) {
+        const Known old = Unpack(e);
+        Save(b[i], Pack(rest, {std::max(old.lo, k.lo), std::min(old.hi, k.hi)}, std::max(size, SizeOf(e))));
         return;
       }
-      if (SizeOf(b[i]) < victimSize) {
+      if (SizeOf(e) < victimSize) {
         victim = i;
-        victimSize = SizeOf(b[i]);
+        victimSize = SizeOf(e);
       }
     }
-    b[victim] = Pack(rest, k, size);
+    Save(b[victim], Pack(rest, k, size));
   }
 
  private:
@@ -199,6 +204,11 @@ class PackedMemo {
     return v ^ (v >> 26);
   }
   uint64_t* Bucket(uint64_t v) const { return slots_ + ((v & mask_) << kWayBits); }
+
+  // Searchers of one hint share the table: each entry is read and written
+  // whole, so a race can lose a fact (time only) but never mix two.
+  static uint64_t Load(const uint64_t& w) { return __atomic_load_n(&w, __ATOMIC_RELAXED); }
+  static void Save(uint64_t& w, uint64_t v) { __atomic_store_n(&w, v, __ATOMIC_RELAXED); }
 
   // The search's size to a factor of two, in five bits.
   static int SizeClass(long work) { return std::min(31, 63 - __builtin_clzll(uint64_t(work) | 1)); }
@@ -266,7 +276,9 @@ class Memo {
 
 class Searcher {
  public:
-  explicit Searcher(const CancelFlag* cancel) : cancel_(cancel) {}
+  // `cancel` is the caller's; `done`, if any, is set when another searcher
+  // of the same hint has the answer.
+  explicit Searcher(const CancelFlag* cancel, const CancelFlag* done = nullptr) : cancel_(cancel), done_(done) {}
 
   bool Stopped() const { return stopped_; }
   long Positions() const { return positions_; }
@@ -275,13 +287,15 @@ class Searcher {
   // True when the search must give up; looks at the flag now and then.
   bool Tick() {
     if (stopped_) return true;
-    if ((++positions_ & kCancelCheckMask) == 0 && cancel_ && cancel_->load(std::memory_order_relaxed))
-      stopped_ = true;
+    if ((++positions_ & kCancelCheckMask) == 0 && (Set(cancel_) || Set(done_))) stopped_ = true;
     return stopped_;
   }
 
  private:
+  static bool Set(const CancelFlag* f) { return f && f->load(std::memory_order_relaxed); }
+
   const CancelFlag* cancel_;
+  const CancelFlag* done_;
   bool stopped_ = false;
   long positions_ = 0;
 };
@@ -332,7 +346,9 @@ struct Sleep {
 // attempt of the moves after it.
 class Fewest : public Searcher {
  public:
-  Fewest(const CancelFlag* cancel, PackedMemo* packed) : Searcher(cancel), memo_(packed) {}
+  // Searchers with another `seed` walk the moves in other orders.
+  Fewest(const CancelFlag* cancel, const CancelFlag* done, PackedMemo* packed, int seed)
+      : Searcher(cancel, done), memo_(packed), seed_(seed) {}
 
   // Asks every move of `root` not yet `done` whether it reaches `best` or
   // fewer, in attempts, and tells `answer` each result until it says stop.
@@ -342,10 +358,11 @@ class Fewest : public Searcher {
     std::vector<bool> failed(n, false);
     for (int attempt = 0;; ++attempt) {
       for (int i = 0; i < n; ++i) order[i] = i;
-      if (attempt > 0)
-        for (int i = n - 1; i > 0; --i) std::swap(order[i], order[Mix(uint64_t(attempt) * 31 + i) % uint64_t(i + 1)]);
+      if (attempt > 0 || seed_ > 0)
+        for (int i = n - 1; i > 0; --i)
+          std::swap(order[i], order[Mix((uint64_t(attempt) * 31 + i) ^ (uint64_t(seed_) << 40)) % uint64_t(i + 1)]);
       bool settled = true;
-      const int sym = attempt % kSymmetries;
+      const int sym = (attempt + seed_) % kSymmetries;
       for (int i : order) {
         if (done(i)) continue;
         // The moves proved here to leave more than `best` sleep, as below.
@@ -462,6 +479,7 @@ class Fewest : public Searcher {
 
  private:
   Memo memo_;
+  int seed_;
   long budget_ = 0;
   bool dropped_ = false;
   // Per thread and kept, so a hint allocates nothing of it: a first large
@@ -600,26 +618,15 @@ SharedTable& Shared() {
   return t;
 }
 
-Hint FewestHint(const Position& p, const CancelFlag* cancel) {
+// One searcher's whole answer, on `memo`; see FewestHint.
+Hint FewestSearch(const Position& p, const CancelFlag* cancel, const CancelFlag* done, PackedMemo* memo, int seed) {
   Hint hint;
   const Bits root = BitsOf(p);
   const int count = p.Count();
   BitMove moves[kMaxMoves];
   const int n = GenerateMoves(root, moves);
   hint.outcome.piecesLeft = count;
-  if (n == 0) return hint;
-  SharedTable& shared = Shared();
-  std::unique_lock lock(shared.mutex, std::try_to_lock);
-  std::unique_ptr<PackedMemo> own;
-  PackedMemo* memo;
-  if (lock.owns_lock()) {
-    if (!shared.memo) shared.memo = std::make_unique<PackedMemo>(kSharedTableBits);
-    memo = shared.memo.get();
-  } else {
-    own = std::make_unique<PackedMemo>(kPrivateTableBits);
-    memo = own.get();
-  }
-  Fewest search(cancel, memo);
+  Fewest search(cancel, done, memo, seed);
   int best = 1;
   if ((root.lo | root.hi) == 0) {
     best = OnePieceImpossible(root.occ) ? 2 : 1;
@@ -663,6 +670,53 @@ Hint FewestHint(const Position& p, const CancelFlag* cancel) {
   hint.move = ToMove(moves[found]);
   hint.outcome.piecesLeft = best;
   hint.verdict = allEqual ? Verdict::kNoMoveHelps : Verdict::kMove;
+  return hint;
+}
+
+Hint FewestHint(const Position& p, const CancelFlag* cancel, int threads) {
+  BitMove moves[kMaxMoves];
+  if (GenerateMoves(BitsOf(p), moves) == 0) {
+    Hint none;
+    none.outcome.piecesLeft = p.Count();
+    return none;
+  }
+  SharedTable& shared = Shared();
+  std::unique_lock lock(shared.mutex, std::try_to_lock);
+  std::unique_ptr<PackedMemo> own;
+  PackedMemo* memo;
+  if (lock.owns_lock()) {
+    if (!shared.memo) shared.memo = std::make_unique<PackedMemo>(kSharedTableBits);
+    memo = shared.memo.get();
+  } else {
+    own = std::make_unique<PackedMemo>(kPrivateTableBits);
+    memo = own.get();
+  }
+  // More searchers walk the same question in other orders on the one
+  // table; what one proves the others find there. Each answer is exact, so
+  // the first to finish is the hint, and the others stop.
+  CancelFlag done{false};
+  std::vector<Hint> answers(std::max(threads, 1));
+  std::vector<std::thread> helpers;
+  auto run = [&](int seed) {
+    answers[seed] = FewestSearch(p, cancel, &done, memo, seed);
+    if (answers[seed].verdict != Verdict::kCancelled) done.store(true);
+  };
+  for (int seed = 1; seed < threads; ++seed) {
+    try {
+      helpers.emplace_back(run, seed);
+    } catch (const std::system_error&) {
+      break;  // no thread to spare: fewer searchers, the same answer
+    }
+  }
+  run(0);
+  done.store(true);
+  for (std::thread& t : helpers) t.join();
+  long positions = 0;
+  for (const Hint& h : answers) positions += h.positions;
+  Hint hint = answers[0];
+  for (const Hint& h : answers)
+    if (hint.verdict == Verdict::kCancelled && h.verdict != Verdict::kCancelled) hint = h;
+  hint.positions = positions;
   return hint;
 }
 
@@ -745,9 +799,9 @@ int Position::Count() const {
   return n;
 }
 
-Hint BestMove(const Position& p, Mode mode, const CancelFlag* cancel) {
+Hint BestMove(const Position& p, Mode mode, const CancelFlag* cancel, int threads) {
   if (cancel && cancel->load(std::memory_order_relaxed)) return {Verdict::kCancelled, {}, {}, 0};
-  return mode == Mode::kEndless ? EndlessHint(p, cancel) : FewestHint(p, cancel);
+  return mode == Mode::kEndless ? EndlessHint(p, cancel) : FewestHint(p, cancel, threads);
 }
 
 std::vector<Move> LegalMoves(const Position& p) {

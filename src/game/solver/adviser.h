@@ -74,7 +74,9 @@ constexpr int kEndlessLookahead = 6;
 // Ties go to the first move in the board's scan order and each piece's own
 // landing order, unless proving an earlier one would cost far more than the
 // one found (modes 1 and 2: the moves are raced, see adviser.cpp).
-Hint BestMove(const Position& p, Mode mode, const CancelFlag* cancel = nullptr);
+// Modes 1 and 2 may share the work among `threads` searchers: the value is
+// the same, and the move one of those that keep it.
+Hint BestMove(const Position& p, Mode mode, const CancelFlag* cancel = nullptr, int threads = 1);
 
 // Every legal move, in the same order; levels and kill counts change none.
 std::vector<Move> LegalMoves(const Position& p);
