@@ -47,27 +47,53 @@ const std::vector<Slow> kSlow = {
     {Mode::kChess, "--oJo--/--o.o--/ooooPoo/ooo.ooo/oooo..o/--Moo--/--ooo--", 1, Verdict::kMove},
 };
 
+// The hints from `h` on, each legal and naming the same number, end with
+// that many pieces on the board.
+void ExpectTheHintsReach(Position p, Hint h, Mode mode, int threads) {
+  const int left = h.outcome.piecesLeft;
+  for (; h.verdict != Verdict::kNoMoveLeft; h = BestMove(p, mode, nullptr, threads)) {
+    ASSERT_NE(h.verdict, Verdict::kCancelled);
+    ASSERT_EQ(h.outcome.piecesLeft, left);
+    const auto legal = LegalMoves(p);
+    ASSERT_NE(std::find(legal.begin(), legal.end(), h.move), legal.end());
+    p = Apply(p, h.move, mode);
+  }
+  EXPECT_EQ(p.Count(), left);
+}
+
 // Each is answered, and the hints followed from there end with the pieces
 // the first one named: a line that reaches the number (exact for one piece;
 // the floor of two in the chess position is the class argument's).
 TEST(SlowPositions, AnsweredAndTheHintsReachWhatTheyName) {
   for (const Slow& s : kSlow) {
     SCOPED_TRACE(s.board);
-    Position p = Position::FromDiagram(s.board);
+    const Position p = Position::FromDiagram(s.board);
     const Hint h = BestMove(p, s.mode);
     ASSERT_EQ(h.verdict, s.verdict);
     ASSERT_EQ(h.outcome.piecesLeft, s.left);
-    for (Hint next = h; next.verdict != Verdict::kNoMoveLeft; next = BestMove(p, s.mode)) {
-      ASSERT_NE(next.verdict, Verdict::kCancelled);
-      ASSERT_EQ(next.outcome.piecesLeft, s.left);
-      const auto legal = LegalMoves(p);
-      ASSERT_NE(std::find(legal.begin(), legal.end(), next.move), legal.end());
-      p = Apply(p, next.move, s.mode);
-    }
-    EXPECT_EQ(p.Count(), s.left);
+    ExpectTheHintsReach(p, h, s.mode, 1);
   }
   // The chess mode's soldiers alone: the floor of two is the class's.
   EXPECT_TRUE(OnePieceImpossible(FromBoard(Position::FromDiagram("--ooo--/--ooo--/ooooooo/ooooo../..o.ooo/--..o--/--ooo--").Kinds()).occ));
+}
+
+// Boards that take the adviser more than one searcher's first try: four
+// searchers on the one table give the value, and following their hints
+// reaches it.
+TEST(SlowPositions, FourSearchersAnswerAndTheirHintsReachIt) {
+  const std::vector<Slow> boards = {
+      {Mode::kChess, "--o.o--/--o.J--/oo..o.o/ooo.o.o/oo.oooo/--.oo--/--ooo--", 2, Verdict::kNoMoveHelps},
+      {Mode::kChess, "--ooo--/--ooo--/ooooooo/M..oo.o/ooo..oo/--J..--/--ooo--", 1, Verdict::kMove},
+  };
+  for (const Slow& s : boards) {
+    SCOPED_TRACE(s.board);
+    const Position p = Position::FromDiagram(s.board);
+    const Hint h = BestMove(p, s.mode, nullptr, 4);
+    ASSERT_EQ(h.verdict, s.verdict);
+    ASSERT_EQ(h.outcome.piecesLeft, s.left);
+    EXPECT_GT(h.positions, 1 << 16);  // beyond the first searcher's try alone
+    ExpectTheHintsReach(p, h, s.mode, 4);
+  }
 }
 
 }  // namespace

@@ -277,8 +277,10 @@ class Memo {
 class Searcher {
  public:
   // `cancel` is the caller's; `done`, if any, is set when another searcher
-  // of the same hint has the answer.
-  explicit Searcher(const CancelFlag* cancel, const CancelFlag* done = nullptr) : cancel_(cancel), done_(done) {}
+  // of the same hint has the answer; past `limit` positions (0: none) it
+  // stops as if cancelled.
+  explicit Searcher(const CancelFlag* cancel, const CancelFlag* done = nullptr, long limit = 0)
+      : cancel_(cancel), done_(done), limit_(limit) {}
 
   bool Stopped() const { return stopped_; }
   long Positions() const { return positions_; }
@@ -287,7 +289,8 @@ class Searcher {
   // True when the search must give up; looks at the flag now and then.
   bool Tick() {
     if (stopped_) return true;
-    if ((++positions_ & kCancelCheckMask) == 0 && (Set(cancel_) || Set(done_))) stopped_ = true;
+    if ((++positions_ & kCancelCheckMask) == 0 && (Set(cancel_) || Set(done_) || (limit_ && positions_ >= limit_)))
+      stopped_ = true;
     return stopped_;
   }
 
@@ -296,6 +299,7 @@ class Searcher {
 
   const CancelFlag* cancel_;
   const CancelFlag* done_;
+  long limit_;
   bool stopped_ = false;
   long positions_ = 0;
 };
@@ -347,8 +351,8 @@ struct Sleep {
 class Fewest : public Searcher {
  public:
   // Searchers with another `seed` walk the moves in other orders.
-  Fewest(const CancelFlag* cancel, const CancelFlag* done, PackedMemo* packed, int seed)
-      : Searcher(cancel, done), memo_(packed), seed_(seed) {}
+  Fewest(const CancelFlag* cancel, const CancelFlag* done, long limit, PackedMemo* packed, int seed)
+      : Searcher(cancel, done, limit), memo_(packed), seed_(seed) {}
 
   // Asks every move of `root` not yet `done` whether it reaches `best` or
   // fewer, in attempts, and tells `answer` each result until it says stop.
@@ -607,6 +611,8 @@ class Endless : public Searcher {
 // A second search at the same time (none in the game) takes a small one.
 constexpr int kSharedTableBits = 21;
 constexpr int kPrivateTableBits = 16;
+// About 20 ms of search: a hint that needs more gets its helpers.
+constexpr long kSoloPositions = long{1} << 16;
 
 struct SharedTable {
   std::mutex mutex;
@@ -619,14 +625,15 @@ SharedTable& Shared() {
 }
 
 // One searcher's whole answer, on `memo`; see FewestHint.
-Hint FewestSearch(const Position& p, const CancelFlag* cancel, const CancelFlag* done, PackedMemo* memo, int seed) {
+Hint FewestSearch(const Position& p, const CancelFlag* cancel, const CancelFlag* done, long limit, PackedMemo* memo,
+                  int seed) {
   Hint hint;
   const Bits root = BitsOf(p);
   const int count = p.Count();
   BitMove moves[kMaxMoves];
   const int n = GenerateMoves(root, moves);
   hint.outcome.piecesLeft = count;
-  Fewest search(cancel, done, memo, seed);
+  Fewest search(cancel, done, limit, memo, seed);
   int best = 1;
   if ((root.lo | root.hi) == 0) {
     best = OnePieceImpossible(root.occ) ? 2 : 1;
@@ -691,6 +698,14 @@ Hint FewestHint(const Position& p, const CancelFlag* cancel, int threads) {
     own = std::make_unique<PackedMemo>(kPrivateTableBits);
     memo = own.get();
   }
+  // Most hints take a few milliseconds, less than starting threads costs;
+  // one searcher alone tries first, and what it proved stays in the table.
+  long solo = 0;
+  if (threads > 1) {
+    const Hint h = FewestSearch(p, cancel, nullptr, kSoloPositions, memo, 0);
+    if (h.verdict != Verdict::kCancelled || (cancel && cancel->load())) return h;
+    solo = h.positions;
+  }
   // More searchers walk the same question in other orders on the one
   // table; what one proves the others find there. Each answer is exact, so
   // the first to finish is the hint, and the others stop.
@@ -698,7 +713,7 @@ Hint FewestHint(const Position& p, const CancelFlag* cancel, int threads) {
   std::vector<Hint> answers(std::max(threads, 1));
   std::vector<std::thread> helpers;
   auto run = [&](int seed) {
-    answers[seed] = FewestSearch(p, cancel, &done, memo, seed);
+    answers[seed] = FewestSearch(p, cancel, &done, 0, memo, seed);
     if (answers[seed].verdict != Verdict::kCancelled) done.store(true);
   };
   for (int seed = 1; seed < threads; ++seed) {
@@ -711,7 +726,7 @@ Hint FewestHint(const Position& p, const CancelFlag* cancel, int threads) {
   run(0);
   done.store(true);
   for (std::thread& t : helpers) t.join();
-  long positions = 0;
+  long positions = solo;
   for (const Hint& h : answers) positions += h.positions;
   Hint hint = answers[0];
   for (const Hint& h : answers)
