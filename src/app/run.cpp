@@ -288,7 +288,7 @@ int RunMain(int argc, char** argv) {
   // A window of another shape than the screen shows the backdrop continued.
   app.surround = [](int w, int h) { return art::BackgroundAround(screen::kWidth, screen::kHeight, w, h); };
   std::string error;
-  if (!app.Init(win, error)) {
+  if (!app.OpenWindow(win, error)) {
     eng::log::Error(error);
     return 1;
   }
@@ -315,6 +315,12 @@ int RunMain(int argc, char** argv) {
   }
   if (!engine.LoadSceneNow(start)) {
     eng::log::Error("cannot load the scene " + start);
+    return 1;
+  }
+  // The renderer last: in the browser its context waits for the GPU side,
+  // and the first scene is built and its texts rendered before that wait.
+  if (!app.OpenRenderer(&engine, error)) {
+    eng::log::Error(error);
     return 1;
   }
 

@@ -295,6 +295,80 @@ TEST_F(RendererTest, ShrunkPictureLooksTheSameOnItsFirstAndLaterFrames) {
   EXPECT_EQ(pixels(), first);
 }
 
+// Texts rendered before the renderer exists (as the game's first frame is)
+// draw exactly as texts rendered at their first Draw; what was prepared for
+// another density, or is too large for the device once it is known, is
+// made again, and nothing prepared outlives the first Draw.
+TEST_F(RendererTest, TextsPreparedBeforeTheRendererDrawAsTheyWouldHave) {
+  auto whole = [this] {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < 960; ++y)
+      for (int x = 0; x < 540; ++x) {
+        SDL_Color c = At(x, y);
+        out.push_back(c.r | c.g << 8 | c.b << 16);
+      }
+    return out;
+  };
+  const std::string longText = "主公，此局胜负已分，何不重整旗鼓再战一回？臣以为卒子过河便是车。";
+  DrawItem wrapped = Text(longText, {50, 100, 200, 800}, 0, 0, 24);
+  wrapped.wrap = true;
+  DrawItem shadowed = Text("卒", {0, 0, 540, 200}, 1, 1, 80);
+  shadowed.shadow = true;
+  DrawItem hidden = Text("炮", {0, 300, 540, 100}, 1, 1);
+  hidden.color.a = 0;
+  struct Case {
+    const char* name;
+    DrawItem text;
+    float prepareScale, drawScale;
+    int maxTexH;  // at the Draw; 0: no limit
+    size_t prepared;
+  };
+  const Case cases[] = {
+      {"one line", Text("象棋为子 · 孔明棋为局", {0, 0, 540, 100}, 1, 1), 1, 1, 0, 1},
+      {"wrapped", wrapped, 1, 1, 0, 1},
+      {"with its shadow", shadowed, 1, 1, 0, 2},
+      {"not shown", hidden, 1, 1, 0, 0},
+      {"another density at the Draw", wrapped, 1, 2, 0, 1},
+      {"too tall for the device", wrapped, 2, 2, 200, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawList list;
+    list.items.push_back(c.text);
+    // What the Draw makes of it with nothing prepared.
+    auto fresh = std::make_unique<eng::sdl::DrawListRenderer>(renderer, fonts);
+    fresh->SetOutputScale(c.drawScale);
+    fresh->SetMaxTextureSize(4096, c.maxTexH);
+    fresh->Draw(list);
+    const auto expected = whole();
+    const int expectedTallest = fresh->tallestTextTexture();
+    if (c.maxTexH) {
+      // The case must be one that falls back.
+      ASSERT_LE(expectedTallest, c.maxTexH);
+      eng::sdl::DrawListRenderer unlimited(renderer, fonts);
+      unlimited.SetOutputScale(c.drawScale);
+      unlimited.Draw(list);
+      ASSERT_GT(unlimited.tallestTextTexture(), c.maxTexH);
+    }
+    fresh.reset();
+
+    auto early = std::make_unique<eng::sdl::DrawListRenderer>(nullptr, fonts);
+    early->SetFit(eng::sdl::FitScreen(540, 960, 540, 960));
+    early->SetOutputScale(c.prepareScale);
+    early->PrepareTexts(list);
+    EXPECT_EQ(early->preparedTexts(), c.prepared);
+    early->SetRenderer(renderer);
+    early->SetOutputScale(c.drawScale);
+    early->SetMaxTextureSize(4096, c.maxTexH);
+    SDL_SetRenderDrawColor(renderer, 255, 0, 255, 255);
+    SDL_RenderClear(renderer);
+    early->Draw(list);
+    EXPECT_TRUE(whole() == expected) << "differs from the text made at the Draw";
+    EXPECT_EQ(early->tallestTextTexture(), expectedTallest);
+    EXPECT_EQ(early->preparedTexts(), 0u);
+  }
+}
+
 TEST_F(RendererTest, TextCacheIsBounded) {
   DrawList list;
   for (int i = 0; i < 800; ++i) {

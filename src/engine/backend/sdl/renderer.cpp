@@ -62,7 +62,13 @@ void Versions(const DrawList& list, std::vector<uint64_t>& out) {
 }  // namespace
 
 DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontLibrary> fonts)
-    : r_(renderer), fonts_(std::move(fonts)), texts_(r_, fonts_) {
+    : r_(nullptr), fonts_(std::move(fonts)), texts_(nullptr, fonts_) {
+  if (renderer) SetRenderer(renderer);
+}
+
+void DrawListRenderer::SetRenderer(SDL_Renderer* renderer) {
+  r_ = renderer;
+  texts_.SetRenderer(renderer);
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(r_, &info) == 0) {
     SetMaxTextureSize(info.max_texture_width, info.max_texture_height);
@@ -76,10 +82,20 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontL
       white_ = nullptr;
     }
   }
-  // Until told otherwise the screen is the whole output, pixel for pixel.
-  int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(r_, &ow, &oh);
-  fit_ = FitScreen(ow, oh, ow, oh);
+  if (fit_ == Fit{}) {
+    // Until told otherwise the screen is the whole output, pixel for pixel.
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r_, &ow, &oh);
+    fit_ = FitScreen(ow, oh, ow, oh);
+  }
+}
+
+void DrawListRenderer::PrepareTexts(const DrawList& list) {
+  for (const DrawItem& d : list.items) {
+    if (d.kind != DrawItem::Text || d.text.empty() || d.fontSize <= 0 || d.color.a <= 0) continue;
+    texts_.Prepare(d, U8(d.color.r) | (U8(d.color.g) << 8) | (U8(d.color.b) << 16), scale_);
+    if (d.shadow) texts_.Prepare(d, 0, scale_);
+  }
 }
 
 DrawListRenderer::~DrawListRenderer() {
@@ -382,6 +398,8 @@ void DrawListRenderer::Draw(const DrawList& list) {
   hasLast_ = true;
   UseWholeOutput();
   resolved_.clear();
+  // Texts prepared for a first frame that did not draw them are not kept.
+  texts_.DropPrepared();
   if (++drawsSincePurge_ >= 30) {
     drawsSincePurge_ = 0;
     PurgeImages();

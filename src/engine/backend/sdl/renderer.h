@@ -43,8 +43,14 @@ Fit FitScreen(int lw, int lh, int ow, int oh, Insets keepClear = {});
 // output. Uploads images once per id and version; keeps rendered text.
 class DrawListRenderer {
  public:
+  // `renderer` may be null until SetRenderer (once): nothing is drawn before.
   DrawListRenderer(SDL_Renderer* renderer, std::shared_ptr<FontLibrary> fonts);
   ~DrawListRenderer();
+  void SetRenderer(SDL_Renderer* renderer);
+  // Renders the texts of `list` at the current density ahead of its first
+  // Draw, which then only uploads them; needs no renderer yet.
+  void PrepareTexts(const DrawList& list);
+  size_t preparedTexts() const { return texts_.prepared(); }
   DrawListRenderer(const DrawListRenderer&) = delete;
   DrawListRenderer& operator=(const DrawListRenderer&) = delete;
 

@@ -199,6 +199,10 @@ SdlApp::~SdlApp() {
 }
 
 bool SdlApp::Init(const WindowOptions& o, std::string& error) {
+  return OpenWindow(o, error) && OpenRenderer(nullptr, error);
+}
+
+bool SdlApp::OpenWindow(const WindowOptions& o, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -247,6 +251,26 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 135, 240);
+  // Texts are laid out and rendered at the window's density before there
+  // is a renderer (see OpenRenderer).
+  draw_ = std::make_unique<DrawListRenderer>(nullptr, fonts_);
+  UpdateOutputScale();
+  openAudio_ = o.openAudio;
+  return true;
+}
+
+bool SdlApp::OpenRenderer(Engine* first, std::string& error) {
+  if (!window_ || renderer_) return renderer_ != nullptr;
+  if (first) {
+    // In the browser, making the renderer's context waits for the browser's
+    // GPU side to start (100-500 ms on a first visit): the first frame's
+    // texts are rendered before, not after that wait. A frame of no time
+    // first: what the scene's components show once started is drawn too.
+    first->Frame(0);
+    ++frames_;
+    BuildDrawList(*first, list_);
+    draw_->PrepareTexts(list_);
+  }
   // SDL_RENDER_DRIVER, when set, is the user's choice and SDL follows it.
   const bool software = !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !HasGpu();
   if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -261,9 +285,8 @@ bool SdlApp::Init(const WindowOptions& o, std::string& error) {
   log::Info(std::string("renderer: ") + (info.name ? info.name : "?"));
   // The picture keeps its aspect at any window size, fitted whole and
   // centred (UpdateOutputScale); the margins continue the backdrop.
-  draw_ = std::make_unique<DrawListRenderer>(renderer_, fonts_);
+  draw_->SetRenderer(renderer_);
   UpdateOutputScale();
-  openAudio_ = o.openAudio;
   return true;
 }
 
@@ -297,7 +320,13 @@ void SdlApp::Attach(Engine& engine) {
 
 void SdlApp::UpdateOutputScale() {
   int ow = 0, oh = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+  if (renderer_) {
+    if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) return;
+  } else {
+    // Before the renderer: the window's pixels, which its output will be.
+    SDL_GetWindowSizeInPixels(window_, &ow, &oh);
+  }
+  if (ow <= 0 || oh <= 0) return;
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
   // Window coordinates (pointer events) to device pixels.

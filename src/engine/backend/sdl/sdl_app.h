@@ -50,6 +50,12 @@ class SdlApp {
   // Video, window, renderer and fonts. On failure `error` is a line for the
   // user (no display, no Chinese font, ...).
   bool Init(const WindowOptions& options, std::string& error);
+  // Init in two steps: all but the renderer, then the renderer. Between
+  // them the engine may be attached and its first scene loaded; given that
+  // engine, OpenRenderer first runs it a frame of no time and renders the
+  // texts that frame shows.
+  bool OpenWindow(const WindowOptions& options, std::string& error);
+  bool OpenRenderer(Engine* first, std::string& error);
   // Gives the engine the real text metrics, the screen size and, when one
   // opens, the mixer.
   void Attach(Engine& engine);

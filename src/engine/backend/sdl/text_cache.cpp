@@ -11,7 +11,10 @@ namespace eng::sdl {
 TextCache::TextCache(SDL_Renderer* renderer, std::shared_ptr<FontLibrary> fonts)
     : r_(renderer), fonts_(std::move(fonts)) {}
 
-TextCache::~TextCache() { Clear(); }
+TextCache::~TextCache() {
+  Clear();
+  DropPrepared();
+}
 
 void TextCache::Clear() {
   for (auto& [k, e] : cache_) SDL_DestroyTexture(e.tex);
@@ -41,23 +44,24 @@ int TextCache::tallest() const {
   return tallest;
 }
 
-const TextCache::Entry* TextCache::Get(const DrawItem& d, uint32_t rgb, float scale, int maxTexW, int maxTexH) {
+TextCache::Key TextCache::KeyOf(const DrawItem& d, uint32_t rgb, float scale) const {
   FaceKind kind = d.serif ? FaceKind::Serif : d.bold ? FaceKind::Bold : FaceKind::Regular;
   int logicalPx = std::max(1, int(std::lround(d.fontSize)));
   int devicePx = std::max(1, int(std::lround(d.fontSize * scale)));
   int wrapW = d.wrap ? std::max(1, int(std::lround(d.dest.w))) : 0;
-  Key key{d.text, devicePx, int(kind), wrapW, logicalPx, rgb};
-  if (auto it = cache_.find(key); it != cache_.end()) {
-    lru_.splice(lru_.begin(), lru_, it->second.lru);
-    return &it->second;
-  }
+  return Key{d.text, devicePx, int(kind), wrapW, logicalPx, rgb};
+}
 
+SDL_Surface* TextCache::Render(const DrawItem& d, const Key& key, float scale, int px) {
+  const FaceKind kind = FaceKind(std::get<2>(key));
+  const int wrapW = std::get<3>(key);
+  const uint32_t rgb = std::get<5>(key);
   // Lines are broken as they are drawn, at the device density (whose glyphs
   // round to other widths than the logical size's), as the text metrics
   // measure them.
   std::vector<std::string> lines;
   if (d.wrap) {
-    TTF_Font* measure = fonts_->Get(kind, devicePx);
+    TTF_Font* measure = fonts_->Get(kind, std::get<1>(key));
     if (!measure) return nullptr;
     lines = BreakLines(measure, d.text, float(DeviceWrapWidth(wrapW, scale)));
   } else {
@@ -75,22 +79,56 @@ const TextCache::Entry* TextCache::Get(const DrawItem& d, uint32_t rgb, float sc
     // An empty line still takes its height.
     joined += lines[i].empty() ? " " : lines[i];
   }
-  TTF_Font* font = fonts_->Get(kind, devicePx);
+  TTF_Font* font = fonts_->Get(kind, px);
   if (!font) return nullptr;
   int align = d.align == 0 ? TTF_WRAPPED_ALIGN_LEFT : d.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                                    : TTF_WRAPPED_ALIGN_CENTER;
   TTF_SetFontWrappedAlign(font, align);
   SDL_Color col{Uint8(rgb & 0xFF), Uint8((rgb >> 8) & 0xFF), Uint8((rgb >> 16) & 0xFF), 255};
   SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, joined.c_str(), col, 0);
+  // In the pictures' byte order, so that texts and pictures share one
+  // shader program on a GPU (another would be compiled for the first text).
+  if (surf && surf->format->format != SDL_PIXELFORMAT_RGBA32) {
+    if (SDL_Surface* same = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGBA32, 0)) {
+      SDL_FreeSurface(surf);
+      surf = same;
+    }
+  }
+  return surf;
+}
+
+void TextCache::Prepare(const DrawItem& d, uint32_t rgb, float scale) {
+  Key key = KeyOf(d, rgb, scale);
+  if (cache_.count(key) || ready_.count(key)) return;
+  if (SDL_Surface* surf = Render(d, key, scale, std::get<1>(key))) ready_.emplace(std::move(key), Ready{surf, scale});
+}
+
+void TextCache::DropPrepared() {
+  for (auto& [k, r] : ready_) SDL_FreeSurface(r.surf);
+  ready_.clear();
+}
+
+const TextCache::Entry* TextCache::Get(const DrawItem& d, uint32_t rgb, float scale, int maxTexW, int maxTexH) {
+  Key key = KeyOf(d, rgb, scale);
+  if (auto it = cache_.find(key); it != cache_.end()) {
+    lru_.splice(lru_.begin(), lru_, it->second.lru);
+    return &it->second;
+  }
+  const int devicePx = std::get<1>(key), logicalPx = std::get<4>(key);
+  SDL_Surface* surf = nullptr;
+  if (auto it = ready_.find(key); it != ready_.end()) {
+    // Lines broken at another density may break elsewhere: made again.
+    if (it->second.scale == scale) surf = it->second.surf;
+    else SDL_FreeSurface(it->second.surf);
+    ready_.erase(it);
+  }
+  if (!surf) surf = Render(d, key, scale, devicePx);
   if (!surf) return nullptr;
   // A long text at a high density can outgrow the largest texture the
   // device takes; the logical size is then the best we can show.
   if (devicePx != logicalPx && ((maxTexW && surf->w > maxTexW) || (maxTexH && surf->h > maxTexH))) {
     SDL_FreeSurface(surf);
-    TTF_Font* small = fonts_->Get(kind, logicalPx);
-    if (!small) return nullptr;
-    TTF_SetFontWrappedAlign(small, align);
-    surf = TTF_RenderUTF8_Blended_Wrapped(small, joined.c_str(), col, 0);
+    surf = Render(d, key, scale, logicalPx);
     if (!surf) return nullptr;
     // Drawn at logical size: scale the entry back up to device pixels.
     Entry e;
@@ -105,14 +143,6 @@ const TextCache::Entry* TextCache::Get(const DrawItem& d, uint32_t rgb, float sc
 }
 
 const TextCache::Entry* TextCache::Store(Key key, SDL_Surface* surf, Entry e) {
-  // In the pictures' byte order, so that texts and pictures share one
-  // shader program on a GPU (another would be compiled for the first text).
-  if (surf->format->format != SDL_PIXELFORMAT_RGBA32) {
-    if (SDL_Surface* same = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGBA32, 0)) {
-      SDL_FreeSurface(surf);
-      surf = same;
-    }
-  }
   SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, surf);
   e.bytes = size_t(surf->w) * surf->h * 4;
   SDL_FreeSurface(surf);

@@ -38,6 +38,14 @@ class TextCache {
   // texture larger than the device takes (0: no limit) is made at the
   // logical size instead. May evict any entry but the one it returns.
   const Entry* Get(const DrawItem& d, uint32_t rgb, float scale, int maxTexW, int maxTexH);
+  // Renders the text now, before there is a renderer to upload it to: the
+  // next Get of the same text at the same scale uploads it without
+  // rendering it again.
+  void Prepare(const DrawItem& d, uint32_t rgb, float scale);
+  // Frees what was prepared and not asked for.
+  void DropPrepared();
+  size_t prepared() const { return ready_.size(); }
+  void SetRenderer(SDL_Renderer* renderer) { r_ = renderer; }
   void Clear();
   size_t size() const { return cache_.size(); }
   // Height in pixels of the tallest texture held.
@@ -47,6 +55,9 @@ class TextCache {
   struct KeyHash {
     size_t operator()(const Key& k) const;
   };
+  Key KeyOf(const DrawItem& d, uint32_t rgb, float scale) const;
+  // The text rendered at the key's density, in the pictures' byte order.
+  SDL_Surface* Render(const DrawItem& d, const Key& key, float scale, int px);
   const Entry* Store(Key key, SDL_Surface* surf, Entry e);
   void Evict();
 
@@ -55,6 +66,11 @@ class TextCache {
   std::unordered_map<Key, Entry, KeyHash> cache_;
   std::list<Key> lru_;  // most recent first
   size_t bytes_ = 0;
+  struct Ready {
+    SDL_Surface* surf = nullptr;
+    float scale = 0;  // the wrapped lines were broken at this density
+  };
+  std::unordered_map<Key, Ready, KeyHash> ready_;
 
   static constexpr size_t kMaxEntries = 600;
   static constexpr size_t kMaxBytes = 96u << 20;
