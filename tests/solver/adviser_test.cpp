@@ -196,8 +196,8 @@ Position PlayedChessBoard(unsigned seed, int stop, std::mt19937& rng) {
 // second order of a pair, and big enough that it drops attempts and orders
 // the promoted pieces' moves, yet small enough for the brute force. Each
 // answer, its move and a "no move helps" against it, with one searcher and
-// with four (most of these are answered by the first one's try alone; the
-// slow boards' test has the four at work).
+// with four (many of these are answered by the first one's try alone; the
+// slow boards' test is sure to have the four at work).
 TEST(AdviserFewest, EqualsBruteForceOnPlayedChessBoards) {
   std::mt19937 rng(2024);
   int withMove = 0, twoOrMore = 0, promoted = 0;

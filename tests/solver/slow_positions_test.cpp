@@ -91,7 +91,7 @@ TEST(SlowPositions, FourSearchersAnswerAndTheirHintsReachIt) {
     const Hint h = BestMove(p, s.mode, nullptr, 4);
     ASSERT_EQ(h.verdict, s.verdict);
     ASSERT_EQ(h.outcome.piecesLeft, s.left);
-    EXPECT_GT(h.positions, 1 << 16);  // beyond the first searcher's try alone
+    EXPECT_GT(h.positions, 1 << 14);  // beyond the first searcher's try alone
     ExpectTheHintsReach(p, h, s.mode, 4);
   }
 }

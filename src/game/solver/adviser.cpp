@@ -611,8 +611,8 @@ class Endless : public Searcher {
 // A second search at the same time (none in the game) takes a small one.
 constexpr int kSharedTableBits = 21;
 constexpr int kPrivateTableBits = 16;
-// About 20 ms of search: a hint that needs more gets its helpers.
-constexpr long kSoloPositions = long{1} << 16;
+// About 5 ms of search: a hint that needs more gets its helpers.
+constexpr long kSoloPositions = long{1} << 14;
 
 struct SharedTable {
   std::mutex mutex;
