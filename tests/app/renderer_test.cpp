@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/backend/sdl/renderer.h"
 #include "sdl_fixture.h"
@@ -30,6 +31,16 @@ class RendererTest : public FontTest {
   SDL_Color At(int x, int y) const {
     const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4;
     return {p[0], p[1], p[2], p[3]};
+  }
+  // The colours of the pixels in [x0, x1) x [y0, y1), row by row.
+  std::vector<uint32_t> Pixels(int x0, int y0, int x1, int y1) const {
+    std::vector<uint32_t> out;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        SDL_Color c = At(x, y);
+        out.push_back(c.r | c.g << 8 | c.b << 16);
+      }
+    return out;
   }
   bool IsClear(int x, int y) const {
     SDL_Color c = At(x, y);
@@ -280,15 +291,7 @@ TEST_F(RendererTest, ShrunkPictureLooksTheSameOnItsFirstAndLaterFrames) {
   q.image = img;
   DrawList list;
   list.items.push_back(q);
-  auto pixels = [&] {
-    std::vector<uint32_t> out;
-    for (int y = 192; y < 268; ++y)
-      for (int x = 62; x < 138; ++x) {
-        SDL_Color c = At(x, y);
-        out.push_back(c.r | c.g << 8 | c.b << 16);
-      }
-    return out;
-  };
+  auto pixels = [&] { return Pixels(62, 192, 138, 268); };
   draw->Draw(list);
   const auto first = pixels();
   draw->Draw(list);
@@ -300,15 +303,7 @@ TEST_F(RendererTest, ShrunkPictureLooksTheSameOnItsFirstAndLaterFrames) {
 // another density, or is too large for the device once it is known, is
 // made again, and nothing prepared outlives the first Draw.
 TEST_F(RendererTest, TextsPreparedBeforeTheRendererDrawAsTheyWouldHave) {
-  auto whole = [this] {
-    std::vector<uint32_t> out;
-    for (int y = 0; y < 960; ++y)
-      for (int x = 0; x < 540; ++x) {
-        SDL_Color c = At(x, y);
-        out.push_back(c.r | c.g << 8 | c.b << 16);
-      }
-    return out;
-  };
+  auto whole = [this] { return Pixels(0, 0, 540, 960); };
   const std::string longText = "主公，此局胜负已分，何不重整旗鼓再战一回？臣以为卒子过河便是车。";
   DrawItem wrapped = Text(longText, {50, 100, 200, 800}, 0, 0, 24);
   wrapped.wrap = true;
