@@ -49,6 +49,9 @@ zorvat_web_lib(nlohmann_json::nlohmann_json INCLUDES include)
 # The site: index.html, settings.json, index.js, index.wasm, index.data (the
 # faces), index.worker.js, manifest.webmanifest, sw.js and the icons, in
 # <build>/site.
+# Workers made before main() for the game's threads (see below).
+set(ZORVAT_WEB_POOL 6)
+
 function(zorvat_web_site target)
   set(_site "${CMAKE_BINARY_DIR}/site")
   set(_fonts "${CMAKE_BINARY_DIR}/web-fonts")
@@ -69,10 +72,9 @@ function(zorvat_web_site target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".js"
     RUNTIME_OUTPUT_DIRECTORY "${_site}"
     LINK_DEPENDS "${_web}/pre.js;${_web}/library-funcs.json;${_faces}")
-  # The page is ours as it is; emcc makes the script, the wasm and the data.
-  add_custom_command(OUTPUT "${_site}/index.html"
-    COMMAND ${CMAKE_COMMAND} -E copy "${_web}/index.html" "${_site}/index.html"
-    DEPENDS "${_web}/index.html" VERBATIM)
+  # The page is ours; emcc makes the script, the wasm and the data.
+  # It names the count of the threads' workers it starts itself.
+  configure_file("${_web}/index.html" "${_site}/index.html" @ONLY)
   # The settings are a file of the site beside the page, so a host points a
   # build at its cloud by editing site/settings.json, without building again.
   set(ZORVAT_WEB_SETTINGS "${CMAKE_SOURCE_DIR}/config/settings.json" CACHE FILEPATH
@@ -101,7 +103,7 @@ function(zorvat_web_site target)
     # before its worker is in would begin only once the page's thread has
     # handled the worker's answer, after the first frame, and the page's
     # thread would draw the warm-up's pictures itself.
-    "SHELL:-s PTHREAD_POOL_SIZE=6"
+    "SHELL:-s PTHREAD_POOL_SIZE=${ZORVAT_WEB_POOL}"
     # The heap grows when it must (the adviser's 16 MB table and its
     # searchers' stacks come with the first hint); a fixed heap for every
     # case would be asked of every phone at the start. emcc warns that JavaScript then reads the heap through checked
