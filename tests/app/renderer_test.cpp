@@ -364,6 +364,77 @@ TEST_F(RendererTest, TextsPreparedBeforeTheRendererDrawAsTheyWouldHave) {
   }
 }
 
+// A second renderer drawing the first frame (the browser's, in software)
+// from the texts another prepared: it draws them as it would have made
+// them, scaled to its density when that differs, and leaves them all to
+// their owner, whose own first Draw is then as if nobody had borrowed.
+TEST_F(RendererTest, BorrowedPreparedTextsStayWithTheirOwner) {
+  auto whole = [this] { return Pixels(0, 0, 540, 960); };
+  DrawItem wrapped = Text("主公，此局胜负已分，何不重整旗鼓再战一回？", {50, 100, 200, 800}, 0, 0, 24);
+  wrapped.wrap = true;
+  DrawItem shadowed = Text("卒", {0, 0, 540, 200}, 1, 1, 80);
+  shadowed.shadow = true;
+  struct Case {
+    const char* name;
+    DrawItem text;
+    float ownerScale, borrowerScale;
+  };
+  const Case cases[] = {
+      {"one line, same density", Text("象棋为子", {0, 0, 540, 100}, 1, 1), 1, 1},
+      {"wrapped, same density", wrapped, 1, 1},
+      {"with its shadow, same density", shadowed, 1, 1},
+      {"one line, half the density", Text("象棋为子", {0, 0, 540, 100}, 1, 1), 2, 1},
+      {"with its shadow, half the density", shadowed, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawList list;
+    list.items.push_back(c.text);
+    auto drawnFresh = [&](float scale) {
+      eng::sdl::DrawListRenderer fresh(renderer, fonts);
+      fresh.SetOutputScale(scale);
+      fresh.Draw(list);
+      return whole();
+    };
+    const auto expectedBorrower = drawnFresh(c.borrowerScale);
+    const SDL_Rect expectedInk = Ink({0, 0, 540, 960});
+    const auto expectedOwner = drawnFresh(c.ownerScale);
+
+    eng::sdl::DrawListRenderer owner(nullptr, fonts);
+    owner.SetOutputScale(c.ownerScale);
+    owner.PrepareTexts(list);
+    const size_t prepared = owner.preparedTexts();
+    ASSERT_GT(prepared, 0u);
+    {
+      eng::sdl::DrawListRenderer borrower(renderer, fonts);
+      borrower.SetOutputScale(c.borrowerScale);
+      borrower.BorrowPreparedTexts(owner);
+      SDL_SetRenderDrawColor(renderer, 255, 0, 255, 255);
+      SDL_RenderClear(renderer);
+      borrower.Draw(list);
+      if (c.ownerScale == c.borrowerScale) {
+        EXPECT_TRUE(whole() == expectedBorrower) << "differs from the text made at the Draw";
+      } else {
+        // Scaled down from the owner's density: where the text made at
+        // this density is, to a pixel.
+        const SDL_Rect ink = Ink({0, 0, 540, 960});
+        EXPECT_GT(ink.w, 0);
+        EXPECT_NEAR(ink.x, expectedInk.x, 1);
+        EXPECT_NEAR(ink.y, expectedInk.y, 1);
+        EXPECT_NEAR(ink.x + ink.w, expectedInk.x + expectedInk.w, 1);
+        EXPECT_NEAR(ink.y + ink.h, expectedInk.y + expectedInk.h, 1);
+      }
+    }
+    EXPECT_EQ(owner.preparedTexts(), prepared) << "the borrower took texts";
+    owner.SetRenderer(renderer);
+    SDL_SetRenderDrawColor(renderer, 255, 0, 255, 255);
+    SDL_RenderClear(renderer);
+    owner.Draw(list);
+    EXPECT_TRUE(whole() == expectedOwner) << "the owner's first Draw differs";
+    EXPECT_EQ(owner.preparedTexts(), 0u);
+  }
+}
+
 TEST_F(RendererTest, TextCacheIsBounded) {
   DrawList list;
   for (int i = 0; i < 800; ++i) {

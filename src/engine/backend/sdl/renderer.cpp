@@ -347,7 +347,7 @@ void DrawListRenderer::Draw(const DrawList& list) {
     const DrawItem& d = list.items[i];
     if (d.kind != DrawItem::Quad || !d.image) continue;
     resolved_[i] = d.image;
-    if (!software_ || d.dest.w <= 0 || d.dest.h <= 0 || d.color.a <= 0) continue;
+    if (!software_ || oneFrame_ || d.dest.w <= 0 || d.dest.h <= 0 || d.color.a <= 0) continue;
     int dw = int(std::lround(d.dest.w * scale_)), dh = int(std::lround(d.dest.h * scale_));
     if (dw > 0 && dh > 0 && dw < d.image->width && dh < d.image->height) {
       bool settled = true;

@@ -51,6 +51,15 @@ class DrawListRenderer {
   // Draw, which then only uploads them; needs no renderer yet.
   void PrepareTexts(const DrawList& list);
   size_t preparedTexts() const { return texts_.prepared(); }
+  // Draws the texts `other` prepared from its surfaces (scaled to this
+  // renderer's density), leaving them to it; `other` must outlive this
+  // renderer's draws.
+  void BorrowPreparedTexts(const DrawListRenderer& other) {
+    texts_.BorrowPreparedFrom(&other.texts_, other.scale_);
+  }
+  // For a renderer that draws one frame: pictures drawn smaller are
+  // stretched, not shrunk once to a copy (which pays only over frames).
+  void SetOneFrame() { oneFrame_ = true; }
   DrawListRenderer(const DrawListRenderer&) = delete;
   DrawListRenderer& operator=(const DrawListRenderer&) = delete;
 
@@ -68,6 +77,9 @@ class DrawListRenderer {
   // each side). Drawn behind the screen on every whole repaint; without it
   // the margins are the dark clear colour.
   void SetSurround(ImagePtr picture, int mx, int my);
+  const ImagePtr& surround() const { return surround_; }
+  int surroundX() const { return surroundX_; }
+  int surroundY() const { return surroundY_; }
 
   // Whether `list` would draw what was drawn last (including image pixels).
   bool SameAsLast(const DrawList& list) const;
@@ -146,6 +158,7 @@ class DrawListRenderer {
   std::map<std::tuple<uint64_t, int, int>, ScaledEntry> scaled_;
   std::unordered_map<uint64_t, std::pair<int, int>> lastSize_;  // last device size asked per image
   bool software_ = false;
+  bool oneFrame_ = false;
   // One white texel: on a GPU, solid shapes are drawn through the pictures'
   // own shader program, so the first frame compiles one program, not two
   // (each compile holds a browser page). None for the software renderer.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,31 @@ EM_JS(char*, zorvat_clipboard_ask, (const char* question), {
   var p = _malloc(n);
   if (p) stringToUTF8(t, p, n);
   return p;
+});
+
+// The first frame's pixels (RGBA rows, w * 4 bytes each) onto the overlay
+// canvas laid over the game's; 0 when the page has none.
+EM_JS(int, zorvat_overlay_show, (const void* pixels, int w, int h), {
+  var c = document.getElementById('first');
+  if (!c || !c.getContext) return 0;
+  c.width = w;
+  c.height = h;
+  // The page made it as it started (tools/web/index.html).
+  var g = c.getContext('2d', { alpha: false, willReadFrequently: true });
+  if (!g) return 0;
+  var img = g.createImageData(w, h);
+  img.data.set(HEAPU8.subarray(pixels, pixels + w * h * 4));
+  g.putImageData(img, 0, 0);
+  c.style.display = 'block';
+  return 1;
+});
+// Takes the overlay away and frees its pixels.
+EM_JS(void, zorvat_overlay_hide, (), {
+  var c = document.getElementById('first');
+  if (!c) return;
+  c.style.display = 'none';
+  c.width = 0;
+  c.height = 0;
 });
 
 class PageClipboard : public Clipboard {
@@ -270,7 +296,18 @@ bool SdlApp::OpenRenderer(Engine* first, std::string& error) {
     ++frames_;
     BuildDrawList(*first, list_);
     draw_->PrepareTexts(list_);
+#ifdef __EMSCRIPTEN__
+    // A 2D canvas shows a picture ~150 ms before a WebGL context is made on
+    // a first visit: the loop's first turn draws this frame in software,
+    // its second makes the renderer (see Turn).
+    start_ = Start::kSoftwareFrame;
+    return true;
+#endif
   }
+  return CreateRenderer(error);
+}
+
+bool SdlApp::CreateRenderer(std::string& error) {
   // SDL_RENDER_DRIVER, when set, is the user's choice and SDL follows it.
   const bool software = !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !HasGpu();
   if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -531,9 +568,74 @@ bool SdlApp::Present(Engine& engine, bool force) {
   if (force) draw_->ForgetLast();
   draw_->Draw(list_);
   SDL_RenderPresent(renderer_);
-  if (presented_++ == 0 && onFirstFrame) onFirstFrame();
+#ifdef __EMSCRIPTEN__
+  // In the same task as the renderer's first picture: the page shows one
+  // or the other, never the empty canvas between.
+  if (overlay_) {
+    zorvat_overlay_hide();
+    overlay_ = false;
+  }
+#endif
+  ++presented_;
+  FirstFrameShown();
   return true;
 }
+
+void SdlApp::FirstFrameShown() {
+  if (firstShown_) return;
+  firstShown_ = true;
+  if (onFirstFrame) onFirstFrame();
+}
+
+#ifdef __EMSCRIPTEN__
+// At most the art's own density (one pixel per logical pixel): the
+// pictures are then copied, not stretched, and a phone's three pixels per
+// point would cost nine times the time for a picture shown a few tenths of
+// a second; the page stretches it to the canvas's size.
+Fit SdlApp::SoftwareFit() const {
+  const Fit& full = draw_->fit();
+  const float k = std::max(1.0f, full.scale);
+  const Insets keep{safe_.left * pixelsPerPointX_ / k, safe_.top * pixelsPerPointY_ / k,
+                    safe_.right * pixelsPerPointX_ / k, safe_.bottom * pixelsPerPointY_ / k};
+  return FitScreen(logicalWidth_, logicalHeight_, std::max(1, int(std::lround(full.ow / k))),
+                   std::max(1, int(std::lround(full.oh / k))), keep);
+}
+
+bool SdlApp::ShowSoftwareFrame() {
+  const Uint64 t0 = SDL_GetPerformanceCounter();
+  // The page as it is now: it may have changed shape, or told its safe
+  // area, since main(), and the margins' picture may have come.
+  UpdateOutputScale();
+  TakeSurround();
+  const Fit fit = SoftwareFit();
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, fit.ow, fit.oh, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* soft = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (!soft) {
+    log::Error(std::string("no first frame in software: ") + SDL_GetError());
+    if (surface) SDL_FreeSurface(surface);
+    return false;
+  }
+  {
+    // Its textures go before its renderer does.
+    DrawListRenderer draw(soft, fonts_);
+    draw.SetFit(fit);
+    draw.SetOneFrame();
+    // The texts the renderer's first frame will upload, not taken from it.
+    draw.BorrowPreparedTexts(*draw_);
+    if (draw_->surround()) draw.SetSurround(draw_->surround(), draw_->surroundX(), draw_->surroundY());
+    draw.Draw(list_);
+    SDL_RenderFlush(soft);
+  }
+  SDL_DestroyRenderer(soft);
+  const bool shown = surface->pitch == surface->w * 4 && zorvat_overlay_show(surface->pixels, surface->w, surface->h);
+  SDL_FreeSurface(surface);
+  char line[96];
+  std::snprintf(line, sizeof line, "first frame drawn in software, %dx%d, in %.0f ms", fit.ow, fit.oh,
+                Seconds(t0, SDL_GetPerformanceCounter()) * 1000.0);
+  log::Info(line);
+  return shown;
+}
+#endif
 
 void SdlApp::Run(Engine& engine) {
   last_ = SDL_GetPerformanceCounter();
@@ -543,6 +645,29 @@ void SdlApp::Run(Engine& engine) {
 
 bool SdlApp::Turn(Engine& engine, bool mayWait) {
   if (engine.quitRequested()) return false;
+#ifdef __EMSCRIPTEN__
+  // Input that comes meanwhile waits in SDL's queue for the renderer's turn.
+  if (start_ == Start::kSoftwareFrame) {
+    start_ = Start::kRenderer;
+    overlay_ = ShowSoftwareFrame();
+    if (overlay_) FirstFrameShown();
+    return true;
+  }
+  if (start_ == Start::kRenderer) {
+    start_ = Start::kDone;
+    std::string error;
+    if (!CreateRenderer(error)) {
+      log::Error(error);
+      if (overlay_) zorvat_overlay_hide();
+      overlay_ = false;
+      return false;
+    }
+    // The wait for the context is no game time; this turn draws whatever
+    // the input does.
+    last_ = SDL_GetPerformanceCounter();
+    redraw_ = true;
+  }
+#endif
   batch_.clear();
   const bool idle = !engine.Busy() && !redraw_;
   if (idle && mayWait) {

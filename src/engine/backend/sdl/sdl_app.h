@@ -53,7 +53,9 @@ class SdlApp {
   // Init in two steps: all but the renderer, then the renderer. Between
   // them the engine may be attached and its first scene loaded; given that
   // engine, OpenRenderer first runs it a frame of no time and renders the
-  // texts that frame shows.
+  // texts that frame shows. In the browser, given that engine, the renderer
+  // comes in the loop's second turn: the first draws that frame in software
+  // onto the page's overlay canvas (see tools/web/index.html).
   bool OpenWindow(const WindowOptions& options, std::string& error);
   bool OpenRenderer(Engine* first, std::string& error);
   // Gives the engine the real text metrics, the screen size and, when one
@@ -100,6 +102,9 @@ class SdlApp {
  private:
   void UpdateOutputScale();
   void ResetRenderer();
+  bool CreateRenderer(std::string& error);
+  // Calls onFirstFrame, the first time only.
+  void FirstFrameShown();
   // Device pixels, window coordinates and 0..1 finger positions to the
   // logical screen; false outside it (in the margins).
   bool ToScreen(float px, float py, Vec2& out) const;
@@ -140,6 +145,19 @@ class SdlApp {
   long frames_ = 0;
   uint64_t last_ = 0;  // performance counter at the last frame
   std::vector<SDL_Event> batch_;
+  bool firstShown_ = false;
+#ifdef __EMSCRIPTEN__
+  // The browser's start: the first frame is drawn in software onto the
+  // page's overlay canvas, then a turn later the renderer is made, and the
+  // overlay goes with its first picture.
+  enum class Start { kDone, kSoftwareFrame, kRenderer };
+  Start start_ = Start::kDone;
+  bool overlay_ = false;
+  // The first frame in software onto the page's overlay canvas; false
+  // when none is shown.
+  Fit SoftwareFit() const;
+  bool ShowSoftwareFrame();
+#endif
 };
 
 }  // namespace eng::sdl

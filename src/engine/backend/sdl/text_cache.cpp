@@ -122,6 +122,18 @@ const TextCache::Entry* TextCache::Get(const DrawItem& d, uint32_t rgb, float sc
     else SDL_FreeSurface(it->second.surf);
     ready_.erase(it);
   }
+  if (!surf && lender_ && lenderScale_ > 0) {
+    // Lines broken at the lender's density: drawn as they break there.
+    if (auto it = lender_->ready_.find(KeyOf(d, rgb, lenderScale_));
+        it != lender_->ready_.end() && it->second.scale == lenderScale_) {
+      SDL_Surface* lent = it->second.surf;
+      const float f = scale / lenderScale_;
+      Entry e;
+      e.w = std::max(1, int(std::lround(lent->w * f)));
+      e.h = std::max(1, int(std::lround(lent->h * f)));
+      return Store(std::move(key), lent, e, true);
+    }
+  }
   if (!surf) surf = Render(d, key, scale, devicePx);
   if (!surf) return nullptr;
   // A long text at a high density can outgrow the largest texture the
@@ -142,10 +154,10 @@ const TextCache::Entry* TextCache::Get(const DrawItem& d, uint32_t rgb, float sc
   return Store(std::move(key), surf, e);
 }
 
-const TextCache::Entry* TextCache::Store(Key key, SDL_Surface* surf, Entry e) {
+const TextCache::Entry* TextCache::Store(Key key, SDL_Surface* surf, Entry e, bool borrowed) {
   SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, surf);
   e.bytes = size_t(surf->w) * surf->h * 4;
-  SDL_FreeSurface(surf);
+  if (!borrowed) SDL_FreeSurface(surf);
   if (!tex) return nullptr;
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);

@@ -45,6 +45,13 @@ class TextCache {
   // Frees what was prepared and not asked for.
   void DropPrepared();
   size_t prepared() const { return ready_.size(); }
+  // Uses the texts `other` has prepared at `scale` (its density), without
+  // taking them from it: a second renderer drawing the same first frame
+  // draws them scaled to its own. Null: none. `other` must outlive the use.
+  void BorrowPreparedFrom(const TextCache* other, float scale) {
+    lender_ = other;
+    lenderScale_ = scale;
+  }
   void SetRenderer(SDL_Renderer* renderer) { r_ = renderer; }
   void Clear();
   size_t size() const { return cache_.size(); }
@@ -58,7 +65,8 @@ class TextCache {
   Key KeyOf(const DrawItem& d, uint32_t rgb, float scale) const;
   // The text rendered at the key's density, in the pictures' byte order.
   SDL_Surface* Render(const DrawItem& d, const Key& key, float scale, int px);
-  const Entry* Store(Key key, SDL_Surface* surf, Entry e);
+  // Uploads `surf`; frees it unless it is borrowed.
+  const Entry* Store(Key key, SDL_Surface* surf, Entry e, bool borrowed = false);
   void Evict();
 
   SDL_Renderer* r_;
@@ -71,6 +79,8 @@ class TextCache {
     float scale = 0;  // the wrapped lines were broken at this density
   };
   std::unordered_map<Key, Ready, KeyHash> ready_;
+  const TextCache* lender_ = nullptr;
+  float lenderScale_ = 0;
 
   static constexpr size_t kMaxEntries = 600;
   static constexpr size_t kMaxBytes = 96u << 20;
