@@ -49,8 +49,14 @@ zorvat_web_lib(nlohmann_json::nlohmann_json INCLUDES include)
 # The site: index.html, settings.json, index.js, index.wasm, index.data (the
 # faces), index.worker.js, manifest.webmanifest, sw.js and the icons, in
 # <build>/site.
-# Workers made before main() for the game's threads (see below).
+# Workers made before main() for the game's threads, and the heap they
+# share, which the page makes (tools/web/index.html): its first and largest
+# sizes, in 64 KiB pages.
 set(ZORVAT_WEB_POOL 6)
+set(ZORVAT_WEB_HEAP 134217728)
+set(ZORVAT_WEB_HEAP_MAX 2147483648)
+math(EXPR ZORVAT_WEB_HEAP_PAGES "${ZORVAT_WEB_HEAP} / 65536")
+math(EXPR ZORVAT_WEB_HEAP_MAX_PAGES "${ZORVAT_WEB_HEAP_MAX} / 65536")
 
 function(zorvat_web_site target)
   set(_site "${CMAKE_BINARY_DIR}/site")
@@ -71,7 +77,13 @@ function(zorvat_web_site target)
 
   set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".js"
     RUNTIME_OUTPUT_DIRECTORY "${_site}"
-    LINK_DEPENDS "${_web}/pre.js;${_web}/library-funcs.json;${_faces}")
+    LINK_DEPENDS "${_web}/pre.js;${_web}/library-funcs.json;${_web}/thread_start.js;${_faces}")
+  # The runtime's worker script, made again at every link, gets the page's
+  # early start of the threads added to its end.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND python3 -c "import sys; open(sys.argv[1], 'a').write(open(sys.argv[2]).read())"
+            "${_site}/index.worker.js" "${_web}/thread_start.js"
+    VERBATIM)
   # The page is ours; emcc makes the script, the wasm and the data.
   # It names the count of the threads' workers it starts itself.
   configure_file("${_web}/index.html" "${_site}/index.html" @ONLY)
@@ -111,7 +123,8 @@ function(zorvat_web_site target)
     # the files), where that costs nothing that shows.
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"
     -Wno-pthreads-mem-growth
-    "SHELL:-s INITIAL_MEMORY=134217728"
+    "SHELL:-s INITIAL_MEMORY=${ZORVAT_WEB_HEAP}"
+    "SHELL:-s MAXIMUM_MEMORY=${ZORVAT_WEB_HEAP_MAX}"
     "SHELL:-s FETCH=1"
     "SHELL:-s EXIT_RUNTIME=0"
     "SHELL:-s ENVIRONMENT=web,worker"
