@@ -215,6 +215,31 @@ try {
     }
   }
 
+  // A game that cannot load says so on the page, and the loading line
+  // does not come back over it.
+  {
+    const broken = mkdtempSync(path.join(tmpdir(), 'zorvat-site-'));
+    cpSync(site, broken, { recursive: true, preserveTimestamps: true });
+    writeFileSync(path.join(broken, 'index.wasm'), readFileSync(path.join(site, 'index.wasm')).subarray(0, 1000));
+    for (const z of ['index.wasm.br', 'index.wasm.gz']) rmSync(path.join(broken, z), { force: true });
+    const { server: brokenServer, url: brokenUrl } = await serveSite(broken);
+    const tab = await browser.newPage();
+    try {
+      const said = [];
+      tab.on('console', (m) => said.push(m.text()));
+      await tab.goto(brokenUrl, { waitUntil: 'load' });
+      await sleep(2500);  // past the loading line's 1.5 s
+      const status = await tab.evaluate(() => document.getElementById('status').textContent);
+      check(status === '出错了，请刷新页面' && said.some((l) => l.includes('the game could not be loaded')),
+            `a module that does not compile: one error line and 出错了，请刷新页面 (${status})`);
+    } finally {
+      await tab.close();
+      brokenServer.removeAllListeners('exit');
+      brokenServer.kill();
+      rmSync(broken, { recursive: true, force: true });
+    }
+  }
+
   const cdp = await page.createCDPSession();
   const clearStorage = () => cdp.send('Storage.clearDataForOrigin',
                                       { origin: new URL(url).origin, storageTypes: 'indexeddb' });
