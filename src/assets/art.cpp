@@ -45,7 +45,10 @@ eng::ImagePtr Background(int w, int h) {
   return Cached({Kind::Background, w, h, 0}, [&] { return gen::Background(w, h); });
 }
 eng::ImagePtr BackgroundAround(int w, int h, int outW, int outH) {
-  return gen::BackgroundAround(w, h, outW, outH);
+  // Its middle is the screen's backdrop, which every screen shows anyway:
+  // drawn once, so a new window shape costs only its margins.
+  const eng::ImagePtr middle = Background(w, h);
+  return gen::BackgroundAround(w, h, outW, outH, middle.get());
 }
 eng::ImagePtr Board() { return Cached({Kind::Board, 0, 0, 0}, [] { return gen::Board(); }); }
 eng::ImagePtr PieceDisc(DiscRing ring) {

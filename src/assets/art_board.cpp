@@ -113,11 +113,12 @@ eng::ImagePtr Board() {
   return cv.ToImage("board");
 }
 
-eng::ImagePtr Background(int w, int h) { return BackgroundAround(w, h, w, h); }
+eng::ImagePtr Background(int w, int h) { return BackgroundAround(w, h, w, h, nullptr); }
 
-eng::ImagePtr BackgroundAround(int w, int h, int outW, int outH) {
+eng::ImagePtr BackgroundAround(int w, int h, int outW, int outH, const eng::Image* middle) {
   w = ClampSize(w), h = ClampSize(h);
   outW = std::max(ClampSize(outW), w), outH = std::max(ClampSize(outH), h);
+  if (middle && (middle->width != w || middle->height != h)) middle = nullptr;
   // Outer pixel (x, y) is screen pixel (x - ox, y - oy): every formula below
   // runs on screen coordinates, so the screen's own part is exactly the
   // screen's backdrop and the rest continues it.
@@ -148,7 +149,12 @@ eng::ImagePtr BackgroundAround(int w, int h, int outW, int outH) {
     float tc = std::clamp(t, 0.0f, 1.0f);
     Color row = tc < 0.5f ? Mix(top, mid, tc / 0.5f) : Mix(mid, bottom, (tc - 0.5f) / 0.5f);
     float vy = t - 0.5f, dy2 = (y + 0.5f - gy) * (y + 0.5f - gy) * gr2;
+    // The screen's own part, when given, is copied: only the margins are drawn.
+    const bool copy = middle && y >= 0 && y < h;
+    if (copy) std::copy_n(middle->pixels.begin() + size_t(y) * w, w, &img->at(ox, oyy));
     for (int oxx = 0; oxx < outW; ++oxx) {
+      if (copy && oxx == ox) oxx += w;
+      if (oxx >= outW) break;
       const int x = oxx - ox;
       // Two's complement: a negative row still lands inside the grain.
       float g = grain[(y + int(bend[oxx])) & (kGrain - 1)];

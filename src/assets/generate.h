@@ -13,8 +13,9 @@ constexpr float kBoardUnits = 7.6f;
 
 eng::ImagePtr Background(int w, int h);
 // The w x h backdrop continued to outW x outH, the screen's part centred
-// (the margins of a window of another shape).
-eng::ImagePtr BackgroundAround(int w, int h, int outW, int outH);
+// (the margins of a window of another shape). `middle`, the w x h backdrop
+// already drawn, is that part: only the margins are drawn then.
+eng::ImagePtr BackgroundAround(int w, int h, int outW, int outH, const eng::Image* middle);
 eng::ImagePtr Board();
 eng::ImagePtr PieceDisc(int type);
 // The same disc on a `size`-pixel square (the desktop icon).

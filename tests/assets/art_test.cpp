@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/art.h"
+#include "assets/generate.h"
 
 using namespace zorvat;
 
@@ -258,19 +259,22 @@ TEST(Art, BackgroundIsOpaqueAndDarkerBelow) {
 
 // The margins of a window of another shape continue the backdrop: its own
 // part is the screen's backdrop pixel for pixel, wherever it sits, and no
-// step shows at the seam.
+// step shows at the seam. The game copies that part from the backdrop it
+// has; drawn whole instead, the picture is the same.
 TEST(Art, BackgroundAroundContinuesTheScreensBackdrop) {
   const eng::Image& bg = *art::Background(540, 960);
   struct Case { int w, h; };
-  for (Case c : {Case{540, 960}, Case{540, 1170}, Case{2080, 960}, Case{601, 961}}) {
+  for (Case c : {Case{540, 960}, Case{540, 1170}, Case{2080, 960}, Case{601, 961}, Case{541, 960}}) {
     const eng::ImagePtr made = art::BackgroundAround(540, 960, c.w, c.h);
     const eng::Image& out = *made;
     ASSERT_EQ(out.width, c.w);
     ASSERT_EQ(out.height, c.h);
+    const eng::ImagePtr whole = art::gen::BackgroundAround(540, 960, c.w, c.h, nullptr);
+    ASSERT_TRUE(whole->pixels == out.pixels) << c.w << "x" << c.h;
     const int ox = (c.w - 540) / 2, oy = (c.h - 960) / 2;
     for (int y = 0; y < 960; ++y)
       for (int x = 0; x < 540; ++x)
-        ASSERT_EQ(out.at(x + ox, y + oy), bg.at(x, y)) << c.w << "x" << c.h << " at " << x << "," << y;
+        ASSERT_EQ(whole->at(x + ox, y + oy), bg.at(x, y)) << c.w << "x" << c.h << " at " << x << "," << y;
     for (uint32_t p : out.pixels) ASSERT_EQ(p >> 24, 0xffu);
     // Across the seam neighbours differ no more than neighbours inside do.
     auto step = [&](int x0, int y0, int x1, int y1) {

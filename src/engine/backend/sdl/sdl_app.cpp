@@ -215,7 +215,7 @@ SdlApp::SdlApp() {
 }
 
 SdlApp::~SdlApp() {
-  if (job_) job_->thread.join();
+  if (job_ && job_->thread.joinable()) job_->thread.join();
   draw_.reset();
   fonts_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -394,9 +394,10 @@ void SdlApp::UpdateOutputScale() {
 // the margins show the last one, or the clear colour.
 void SdlApp::StartSurround() {
   if (job_ || !wantW_) return;
-  job_ = std::make_unique<SurroundJob>();
+  job_ = std::make_shared<SurroundJob>();
   job_->w = wantW_, job_->h = wantH_;
-  job_->thread = std::thread([job = job_.get(), make = surround] {
+  job_->thread = std::thread([job = job_, make = surround] {
+    if (job->claimed.exchange(true)) return;
     job->picture = make(job->w, job->h);
     job->done = true;
     SDL_Event wake{};
@@ -407,8 +408,11 @@ void SdlApp::StartSurround() {
 
 void SdlApp::TakeSurround() {
   if (!job_ || !job_->done) return;
-  job_->thread.join();
-  std::unique_ptr<SurroundJob> job = std::move(job_);
+  std::shared_ptr<SurroundJob> job = std::move(job_);
+  // Drawn by its thread, which ends now; drawn here, the thread may not
+  // have begun (its browser worker still loading), and ends on its own.
+  if (job->drawnHere) job->thread.detach();
+  else job->thread.join();
   if (job->picture && job->w == wantW_ && job->h == wantH_) {
     draw_->SetSurround(job->picture, (job->picture->width - logicalWidth_) / 2,
                        (job->picture->height - logicalHeight_) / 2);
@@ -606,6 +610,15 @@ bool SdlApp::ShowSoftwareFrame() {
   // The page as it is now: it may have changed shape, or told its safe
   // area, since main(), and the margins' picture may have come.
   UpdateOutputScale();
+  // The first frame has the margins' picture: it is drawn here if its
+  // thread has not begun (its worker may still be loading), and waited
+  // for if it has (a few ms: the middle is the backdrop already drawn).
+  if (job_ && !job_->claimed.exchange(true)) {
+    job_->picture = surround(job_->w, job_->h);
+    job_->drawnHere = true;
+    job_->done = true;
+  }
+  while (job_ && !job_->done) std::this_thread::yield();
   TakeSurround();
   const Fit fit = SoftwareFit();
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, fit.ow, fit.oh, 32, SDL_PIXELFORMAT_RGBA32);

@@ -128,16 +128,19 @@ class SdlApp {
   float pixelsPerPointX_ = 1, pixelsPerPointY_ = 1;
   Insets safe_;
   // The surround: the size the fit wants, the size shown, the one drawing.
+  // Shared with its thread, which may start after the picture is taken.
   struct SurroundJob {
     std::thread thread;
+    std::atomic<bool> claimed{false};  // being drawn, by its thread or by the first frame
     std::atomic<bool> done{false};
+    bool drawnHere = false;  // by the first frame: its thread only finds it claimed
     ImagePtr picture;
     int w = 0, h = 0;
   };
   void StartSurround();
   void TakeSurround();
   int wantW_ = 0, wantH_ = 0, haveW_ = 0, haveH_ = 0;
-  std::unique_ptr<SurroundJob> job_;
+  std::shared_ptr<SurroundJob> job_;
   int64_t activeFinger_ = -1;
   bool fingerDown_ = false;
   bool mouseDown_ = false;  // the mouse holds the one pointer
