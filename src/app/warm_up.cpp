@@ -10,9 +10,10 @@
 namespace zorvat::app {
 
 WarmUp::WarmUp(eng::Engine& engine) {
-  sounds::MusicMadeLater();
+  sounds::MadeLater();
   // The first frame waits for the board and the background, the two longest
-  // pictures: one thread each.
+  // pictures: one thread each. It does not wait for the effects: a screen
+  // takes one when it first plays it.
   threads_.emplace_back([] {
     art::Board();
     sounds::Congratulate();

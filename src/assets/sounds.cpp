@@ -11,12 +11,11 @@ namespace zorvat::sounds {
 
 namespace {
 
-constexpr int kMusic = 5;
 std::mutex mu;
 std::condition_variable madeOne;
 eng::ClipPtr cache[6];
 bool making[6] = {};
-bool musicLater = false;
+bool later = false;
 
 eng::ClipPtr Cached(int slot, eng::ClipPtr (*make)()) {
   std::unique_lock<std::mutex> lock(mu);
@@ -36,24 +35,29 @@ eng::ClipPtr Cached(int slot, eng::ClipPtr (*make)()) {
 
 }  // namespace
 
-void MusicMadeLater() {
-  std::lock_guard<std::mutex> lock(mu);
-  musicLater = true;
+eng::ClipPtr Luozi() { return Cached(int(Sound::kLuozi), gen::Luozi); }
+eng::ClipPtr Huizi() { return Cached(int(Sound::kHuizi), gen::Huizi); }
+eng::ClipPtr Bianshen() { return Cached(int(Sound::kBianshen), gen::Bianshen); }
+eng::ClipPtr Click() { return Cached(int(Sound::kClick), gen::Click); }
+eng::ClipPtr Congratulate() { return Cached(int(Sound::kCongratulate), gen::Congratulate); }
+eng::ClipPtr BgMusic() { return Cached(int(Sound::kMusic), gen::BgMusic); }
+
+eng::ClipPtr Make(Sound s) {
+  static eng::ClipPtr (*const kMake[])() = {Luozi, Huizi, Bianshen, Click, Congratulate, BgMusic};
+  return kMake[int(s)]();
 }
 
-eng::ClipPtr BgMusicIfMade() {
+void MadeLater() {
+  std::lock_guard<std::mutex> lock(mu);
+  later = true;
+}
+
+eng::ClipPtr IfMade(Sound s) {
   {
     std::lock_guard<std::mutex> lock(mu);
-    if (musicLater && !cache[kMusic]) return nullptr;
+    if (later && !cache[int(s)]) return nullptr;
   }
-  return BgMusic();
+  return Make(s);
 }
-
-eng::ClipPtr Luozi() { return Cached(0, gen::Luozi); }
-eng::ClipPtr Huizi() { return Cached(1, gen::Huizi); }
-eng::ClipPtr Bianshen() { return Cached(2, gen::Bianshen); }
-eng::ClipPtr Click() { return Cached(3, gen::Click); }
-eng::ClipPtr Congratulate() { return Cached(4, gen::Congratulate); }
-eng::ClipPtr BgMusic() { return Cached(kMusic, gen::BgMusic); }
 
 }  // namespace zorvat::sounds

@@ -11,11 +11,15 @@ eng::ClipPtr Click();         // short tick: buttons
 eng::ClipPtr Congratulate();  // bright fanfare
 eng::ClipPtr BgMusic();       // calm pentatonic plucked-string loop, 30 s or more, seamless
 
-// The music takes as long to make as every picture together, so the game
-// makes it on a worker after its first frame: once MusicMadeLater() has been
-// called, BgMusicIfMade() is null until the music exists, and a screen starts
-// without it. Until then BgMusicIfMade() is BgMusic().
-void MusicMadeLater();
-eng::ClipPtr BgMusicIfMade();
+// Each sound by its place; Make(s) is the function above of that name.
+enum class Sound { kLuozi, kHuizi, kBianshen, kClick, kCongratulate, kMusic };
+eng::ClipPtr Make(Sound s);
+
+// The game makes its sounds on workers, the effects while its first screen
+// opens and the music, which takes as long as every picture together, after
+// its first frame. Once MadeLater() has been called, IfMade(s) is null until
+// s exists, and a screen starts without it; until then IfMade(s) is Make(s).
+void MadeLater();
+eng::ClipPtr IfMade(Sound s);
 
 }  // namespace zorvat::sounds

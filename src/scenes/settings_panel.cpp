@@ -218,13 +218,15 @@ void AddSoundManager(eng::GameObject* parent) {
   // also when `parent` is already running.
   eng::Engine::Get().Instantiate(
       [](eng::GameObject& obj) {
+        // Null while still being made: the music is handed over when made,
+        // an effect taken when first played.
         auto* sm = obj.AddComponent<SoundManager>();
-        sm->luoziAudioClip = sounds::Luozi();
-        sm->huiziAudioClip = sounds::Huizi();
-        sm->bgAudioClip = sounds::BgMusicIfMade();  // null: handed over when made
-        sm->bianshenAudioClip = sounds::Bianshen();
-        sm->clickAudioClip = sounds::Click();
-        sm->congratulateAudioClip = sounds::Congratulate();
+        sm->luoziAudioClip = sounds::IfMade(sounds::Sound::kLuozi);
+        sm->huiziAudioClip = sounds::IfMade(sounds::Sound::kHuizi);
+        sm->bgAudioClip = sounds::IfMade(sounds::Sound::kMusic);
+        sm->bianshenAudioClip = sounds::IfMade(sounds::Sound::kBianshen);
+        sm->clickAudioClip = sounds::IfMade(sounds::Sound::kClick);
+        sm->congratulateAudioClip = sounds::IfMade(sounds::Sound::kCongratulate);
       },
       parent, parent->position(), "SoundManager");
 }

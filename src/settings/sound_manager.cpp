@@ -44,21 +44,23 @@ bool SoundManager::EffectsOn() const {
   return eng::Engine::Get().prefs().GetInt(kSoundEffectSwitch, 0) == 0;
 }
 
-void SoundManager::PlayEffect(eng::AudioSource* s) {
-  if (!s || !EffectsOn()) return;
+bool SoundManager::PlayEffect(eng::AudioSource* s, eng::ClipPtr& clip, sounds::Sound sound) {
+  if (!s || !EffectsOn()) return false;
+  if (!s->clip) s->clip = clip = sounds::Make(sound);
   s->Play();
+  return true;
 }
 
 // A landing is a capture: on a phone it is also felt, with the sound effects.
 void SoundManager::PlayLuoziAudio() {
-  if (!luoziAudioSource || !EffectsOn()) return;
-  luoziAudioSource->Play();
-  eng::Engine::Get().Vibrate(kCaptureBuzzMs);
+  if (PlayEffect(luoziAudioSource, luoziAudioClip, sounds::Sound::kLuozi)) eng::Engine::Get().Vibrate(kCaptureBuzzMs);
 }
-void SoundManager::PlayHuiziAudio() { PlayEffect(huiziAudioSource); }
-void SoundManager::PlayBianshenAudio() { PlayEffect(bianshenAudioSource); }
-void SoundManager::PlayClickAudio() { PlayEffect(clickAudioSource); }
-void SoundManager::PlayCongratulateAudio() { PlayEffect(congratulateSource); }
+void SoundManager::PlayHuiziAudio() { PlayEffect(huiziAudioSource, huiziAudioClip, sounds::Sound::kHuizi); }
+void SoundManager::PlayBianshenAudio() { PlayEffect(bianshenAudioSource, bianshenAudioClip, sounds::Sound::kBianshen); }
+void SoundManager::PlayClickAudio() { PlayEffect(clickAudioSource, clickAudioClip, sounds::Sound::kClick); }
+void SoundManager::PlayCongratulateAudio() {
+  PlayEffect(congratulateSource, congratulateAudioClip, sounds::Sound::kCongratulate);
+}
 
 void SoundManager::PlayBGMusic() {
   if (bgAudioSource) bgAudioSource->Play();

@@ -1,4 +1,5 @@
 #pragma once
+#include "assets/sounds.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
 
@@ -35,7 +36,8 @@ class SoundManager : public eng::Component {
  private:
   bool EffectsOn() const;
   bool MusicOn() const;
-  void PlayEffect(eng::AudioSource* s);
+  // Plays `s`; one that woke without its clip (still being made) takes it now.
+  bool PlayEffect(eng::AudioSource* s, eng::ClipPtr& clip, sounds::Sound sound);
 
   static eng::Handle<SoundManager> instance;
   eng::AudioSource* luoziAudioSource = nullptr;

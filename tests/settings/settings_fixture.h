@@ -33,13 +33,15 @@ inline std::string SwitchButton(const std::string& name, bool on) {
 struct SceneShape {
   bool settings = true;
   int soundManagers = 1;
-  bool musicLater = false;  // the manager wakes while the music is still being made
+  bool musicLater = false;    // the manager wakes while the music is still being made
+  bool effectsLater = false;  // ... and the effects too
 };
 
-inline void AddSoundManagerWithoutMusic(eng::GameObject* parent) {
+inline void AddSoundManagerWithout(eng::GameObject* parent, bool effects) {
   eng::Engine::Get().Instantiate(
-      [](eng::GameObject& obj) {
+      [effects](eng::GameObject& obj) {
         auto* sm = obj.AddComponent<SoundManager>();
+        if (!effects) return;
         sm->luoziAudioClip = sounds::Luozi();
         sm->huiziAudioClip = sounds::Huizi();
         sm->bianshenAudioClip = sounds::Bianshen();
@@ -55,7 +57,7 @@ inline void BuildScene(eng::GameObject& root, SceneShape shape) {
   ui::MakeGroup(canvas, "TucaoPanel", {0, 130, 540, 75});
   if (shape.settings) scenes::AddSettingsPanel(canvas);
   for (int i = 0; i < shape.soundManagers; ++i) {
-    if (shape.musicLater) AddSoundManagerWithoutMusic(&root);
+    if (shape.musicLater || shape.effectsLater) AddSoundManagerWithout(&root, !shape.effectsLater);
     else scenes::AddSoundManager(&root);
   }
 }

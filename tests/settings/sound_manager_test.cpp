@@ -110,23 +110,30 @@ TEST_F(SettingsTest, MusicMadeAfterWakeStartsAsTheSwitchSaysByThen) {
   }
 }
 
+// Also for a manager that woke while its effects were still being made: it
+// takes each when first played.
 TEST_F(SettingsTest, EffectSwitchSilencesAllFiveButNotTheMusic) {
-  for (bool effectsOn : {true, false}) {
-    SCOPED_TRACE(effectsOn);
-    NewApp();
-    if (!effectsOn) app->prefs().SetInt("SoundEffectSwitch", -1);
-    Load();
-    audio().Clear();
-    for (const auto& e : kEffects) {
-      SCOPED_TRACE(e.name);
-      const int buzzes = eng::Engine::Get().vibrations();
-      e.play();
-      EXPECT_EQ(Plays(e.clip()), effectsOn ? 1 : 0);
-      // Only the capture's landing is felt, and only with the effects on.
-      EXPECT_EQ(eng::Engine::Get().vibrations() - buzzes, effectsOn && e.clip() == sounds::Luozi() ? 1 : 0);
+  for (bool later : {false, true})
+    for (bool effectsOn : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "effects on " << effectsOn << ", made later " << later);
+      NewApp({.effectsLater = later});
+      if (!effectsOn) app->prefs().SetInt("SoundEffectSwitch", -1);
+      Load();
+      if (later) SoundManager::Instance()->SetBGMusic(sounds::BgMusic());
+      audio().Clear();
+      for (const auto& e : kEffects) {
+        SCOPED_TRACE(e.name);
+        const int buzzes = eng::Engine::Get().vibrations();
+        e.play();
+        e.play();
+        EXPECT_EQ(Plays(e.clip()), effectsOn ? 2 : 0);
+        // Only the capture's landing is felt, and only with the effects on.
+        EXPECT_EQ(eng::Engine::Get().vibrations() - buzzes, effectsOn && e.clip() == sounds::Luozi() ? 2 : 0);
+      }
+      auto* sm = SoundManager::Instance();
+      EXPECT_EQ(sm->clickAudioClip, effectsOn || !later ? sounds::Click() : nullptr);
+      EXPECT_TRUE(sm->bgSource()->isPlaying());
     }
-    EXPECT_TRUE(SoundManager::Instance()->bgSource()->isPlaying());
-  }
 }
 
 TEST_F(SettingsTest, EffectsWithoutSettingsReadTheStoredSwitch) {
