@@ -16,6 +16,10 @@ set(ZORVAT_WEB_FONT_DIR "/usr/share/fonts/opentype/noto" CACHE PATH "Where the N
 set(_web_flags -pthread -fexceptions)
 add_compile_options(${_web_flags})
 add_link_options(${_web_flags})
+# Float to integer without a range check around each (the pictures' and the
+# sounds' inner loops are full of them). Every browser with the shared memory
+# the threads need has it.
+add_compile_options(-mnontrapping-fptoint)
 
 # emcc's JavaScript passes need Debian's node-acorn, which a node from
 # elsewhere than Debian does not look for by itself.
@@ -111,10 +115,11 @@ function(zorvat_web_site target)
     COMMENT "Writing the manifest and the service worker" VERBATIM)
   add_custom_target(zorvat_web_offline ALL DEPENDS "${_site}/sw.js" "${_site}/manifest.webmanifest")
   target_link_options(${target} PRIVATE
-    # main() waits for the six workers to load the module: a thread started
-    # before its worker is in would begin only once the page's thread has
-    # handled the worker's answer, after the first frame, and the page's
-    # thread would draw the warm-up's pictures itself.
+    # The pool's workers are made by the page as it starts (index.html),
+    # which has main() start with the module instead of once they have all
+    # loaded it: a thread made before its worker is in runs when it is
+    # (tools/web/thread_start.js), and what the first frame needs meanwhile
+    # the page's thread draws itself.
     "SHELL:-s PTHREAD_POOL_SIZE=${ZORVAT_WEB_POOL}"
     # The heap grows when it must (the adviser's 16 MB table and its
     # searchers' stacks come with the first hint); a fixed heap for every

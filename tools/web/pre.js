@@ -1,9 +1,12 @@
 // The data directory (preferences, log, what the stand-ins remember) lives in
 // the browser's IndexedDB: read back before main() starts, and copied out
-// again after every write to the preference store.
+// again after every write to the preference store. Asked for as this script
+// runs, while the module still compiles (in preRun, once the module is in,
+// main() waited the 10-30 ms the read takes); the threads' copies of this
+// script do not.
 var ZORVAT_DATA = '/zorvat';
-Module.preRun = Module.preRun || [];
-Module.preRun.push(function () {
+Module.preInit = [].concat(Module.preInit || [], function () {
+  if (ENVIRONMENT_IS_PTHREAD) return;
   FS.mkdir(ZORVAT_DATA);
   FS.mount(IDBFS, {}, ZORVAT_DATA);
   ENV.ZORVAT_DATA_DIR = ZORVAT_DATA;
