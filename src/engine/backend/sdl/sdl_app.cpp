@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/threading.h>
 #endif
 
 #include <algorithm>
@@ -618,7 +619,8 @@ bool SdlApp::ShowSoftwareFrame() {
     job_->drawnHere = true;
     job_->done = true;
   }
-  while (job_ && !job_->done) std::this_thread::yield();
+  // Calls its thread makes to the page's thread are answered meanwhile.
+  while (job_ && !job_->done) emscripten_main_thread_process_queued_calls();
   TakeSurround();
   const Fit fit = SoftwareFit();
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, fit.ow, fit.oh, 32, SDL_PIXELFORMAT_RGBA32);
